@@ -1,0 +1,47 @@
+#include "platform/ProcessInfo.h"
+
+#include "platform/Files.h"
+
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace orlavo::ProcessInfo {
+
+std::filesystem::path home() {
+    if (const char* value = std::getenv("HOME"); value && *value) {
+        return value;
+    }
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+std::string executablePath() {
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0) {
+        return {};
+    }
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+std::vector<std::string> arguments() {
+    std::vector<std::string> result;
+    const Files::ReadResult cmdline = Files::read("/proc/self/cmdline");
+    std::string_view rest = cmdline.bytes;
+    while (!rest.empty()) {
+        const auto end = rest.find('\0');
+        result.emplace_back(rest.substr(0, end));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(end + 1);
+    }
+    return result;
+}
+
+} // namespace orlavo::ProcessInfo

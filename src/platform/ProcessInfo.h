@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orlavo::ProcessInfo {
+
+// $HOME when set, else the password entry's home folder.
+std::filesystem::path home();
+
+// The running executable as the kernel names it; ends in " (deleted)" when the file was
+// replaced after start.
+std::string executablePath();
+
+// This process's arguments, the program name first.
+std::vector<std::string> arguments();
+
+} // namespace orlavo::ProcessInfo
