@@ -2,16 +2,7 @@
 # Installs the Debian packages that building and testing need, only those missing.
 set -euo pipefail
 
-packages=(
-    # build
-    g++ cmake ninja-build pkg-config ccache make binutils
-    # libraries
-    qt6-base-dev nlohmann-json3-dev libsimdjson-dev libhowardhinnant-date-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    # calendars and locales the tests pin
-    tzdata locales
-)
+mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$(dirname "$0")/packages.txt")
 
 missing=()
 for package in "${packages[@]}"; do
