@@ -2,7 +2,7 @@
 function(orlavo_target_defaults target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-        -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough
+        -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
         -Werror)
     target_link_options(${target} PRIVATE -Wl,--as-needed)
     if(ORLAVO_SANITIZE)

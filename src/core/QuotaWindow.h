@@ -24,7 +24,7 @@ struct QuotaWindow {
 };
 
 class LimitLevel {
-public:
+  public:
     enum Value : int { ok = 0, warning = 1, critical = 2 };
 
     constexpr LimitLevel(Value value) : value_(value) {}
@@ -38,7 +38,7 @@ public:
     // Compares and switches as its case.
     constexpr operator Value() const { return value_; }
 
-private:
+  private:
     Value value_;
 };
 

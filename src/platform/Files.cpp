@@ -1,10 +1,10 @@
 #include "platform/Files.h"
 
 #include <array>
-#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@ namespace {
 
 // Closes the descriptor and removes the temporary file unless it was committed.
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::filesystem::path& beside) {
         const std::filesystem::path folder = beside.parent_path().empty() ? "." : beside.parent_path();
         for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
@@ -73,7 +73,7 @@ public:
 
     void commit() { committed_ = true; }
 
-private:
+  private:
     std::filesystem::path path_;
     int fd_ = -1;
     bool committed_ = false;
@@ -182,7 +182,8 @@ bool copyWithoutReplacing(const std::filesystem::path& source, const std::filesy
         return false;
     }
     // A complete copy takes the name only if nothing holds it yet.
-    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
+        0) {
         temporary.commit();
         return true;
     }

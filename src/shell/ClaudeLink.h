@@ -11,7 +11,7 @@ namespace orlavo {
 // Whether this copy is Claude Code's status-line command, and the edit of Claude Code's
 // settings that installs or removes it. Holds no state: every call reads the files afresh.
 class ClaudeLink {
-public:
+  public:
     enum class State { connected, available, moved, needsMove, otherStatusLine, noClaude };
 
     // What the link depends on outside the files; `current()` reads the running process.
@@ -42,7 +42,7 @@ public:
     bool connect() const;
     bool disconnect() const;
 
-private:
+  private:
     // The settings as an object: a missing file is empty; nothing when the file exists but
     // can't be read or isn't a JSON object, so it is never rewritten as if empty.
     std::optional<nlohmann::json> readSettings() const;

@@ -1,1 +1,243 @@
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/JsonValue.h"
+#include "shell/ClaudeLink.h"
+#include "support/TemporaryFolder.h"
+#include "support/Unprivileged.h"
+
+using namespace orlavo;
+using orlavo::test::readFile;
+using orlavo::test::TemporaryFolder;
+using orlavo::test::writeFile;
+using State = ClaudeLink::State;
+
+namespace {
+
+constexpr const char* kExecutable = "/opt/Orlavo/bin/Orlavo";
+
+class ClaudeLinkTest : public ::testing::Test {
+  protected:
+    ClaudeLink link(std::string executable = kExecutable, bool demo = false) const {
+        return ClaudeLink({home.path(), std::move(executable), demo});
+    }
+    std::filesystem::path claudeFolder() const { return home / ".claude"; }
+    std::filesystem::path settings() const { return claudeFolder() / "settings.json"; }
+    std::filesystem::path backup() const { return claudeFolder() / "settings.json.orlavo-backup"; }
+
+    void writeSettings(std::string_view bytes) const { writeFile(settings(), bytes); }
+    void writeCommand(const std::string& command) const {
+        writeSettings(nlohmann::json{{"statusLine", {{"type", "command"}, {"command", command}}}}.dump());
+    }
+    nlohmann::json settingsJson() const { return *parseJsonDocument(readFile(settings())); }
+
+    TemporaryFolder home;
+};
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+TEST_F(ClaudeLinkTest, LocationsFollowTheHomeFolder) {
+    EXPECT_EQ(link().settings(), home / ".claude/settings.json");
+    EXPECT_EQ(link().file(), home / ".local/share/Orlavo/claude-limits.json");
+}
+
+TEST_F(ClaudeLinkTest, TemporaryLocations) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/Volumes/Orlavo/Orlavo.app/Contents/MacOS/Orlavo", true},
+        {"/private/var/folders/x/AppTranslocation/y/Orlavo", true},
+        {"/tmp/.mount_OrlavoX1/usr/bin/Orlavo", true},
+        {"/volumes/Orlavo/Orlavo", false},
+        {"/home/u/Volumes/Orlavo", false},
+        {"/tmp/mount_x/Orlavo", false},
+        {kExecutable, false},
+    };
+    for (const auto& [path, temporary] : cases) {
+        EXPECT_EQ(link(path).temporaryLocation(), temporary) << path;
+    }
+}
+
+TEST_F(ClaudeLinkTest, CommandQuotesThePath) {
+    EXPECT_EQ(link().statusLineCommand(), "'/opt/Orlavo/bin/Orlavo' --statusline");
+    EXPECT_EQ(link("/home/o'neil/Orlavo").statusLineCommand(), "'/home/o'\\''neil/Orlavo' --statusline");
+    EXPECT_EQ(link("").statusLineCommand(), "'' --statusline");
+}
+
+TEST_F(ClaudeLinkTest, StateTable) {
+    const std::string own = link().statusLineCommand();
+    const std::string temporary = "/tmp/.mount_Orlavo/usr/bin/Orlavo";
+    struct Case {
+        const char* name;
+        std::optional<std::string> settings; // nothing: no settings file
+        State fromNormal;
+        State fromTemporary;
+    };
+    const Case cases[] = {
+        {"no settings file", std::nullopt, State::available, State::needsMove},
+        {"empty object", "{}", State::available, State::needsMove},
+        {"other keys only", R"({"model":"opus"})", State::available, State::needsMove},
+        {"statusLine a string", R"({"statusLine":"x"})", State::available, State::needsMove},
+        {"statusLine a number", R"({"statusLine":4})", State::available, State::needsMove},
+        {"not JSON", "{", State::otherStatusLine, State::otherStatusLine},
+        {"top level an array", "[]", State::otherStatusLine, State::otherStatusLine},
+        {"empty file", "", State::otherStatusLine, State::otherStatusLine},
+        {"no command", R"({"statusLine":{"type":"command"}})", State::otherStatusLine,
+         State::otherStatusLine},
+        {"command not a string", R"({"statusLine":{"command":5}})", State::otherStatusLine,
+         State::otherStatusLine},
+        {"foreign command", R"({"statusLine":{"command":"~/bin/line.sh --statusline"}})",
+         State::otherStatusLine, State::otherStatusLine},
+        {"product word, other suffix", R"({"statusLine":{"command":"'/opt/Orlavo' --status"}})",
+         State::otherStatusLine, State::otherStatusLine},
+        {"product word in lower case", R"({"statusLine":{"command":"'/opt/orlavo' --statusline"}})",
+         State::otherStatusLine, State::otherStatusLine},
+        {"another copy", R"({"statusLine":{"command":"'/usr/bin/Orlavo' --statusline"}})", State::moved,
+         State::needsMove},
+        {"this copy", nlohmann::json{{"statusLine", {{"command", own}}}}.dump(), State::connected,
+         State::needsMove},
+    };
+    std::filesystem::create_directories(claudeFolder());
+    for (const Case& c : cases) {
+        std::filesystem::remove(settings());
+        if (c.settings) {
+            writeSettings(*c.settings);
+        }
+        EXPECT_EQ(link().state(), c.fromNormal) << c.name;
+        EXPECT_EQ(link(temporary).state(), c.fromTemporary) << c.name;
+    }
+}
+
+TEST_F(ClaudeLinkTest, NoClaudeFolderAndDemo) {
+    EXPECT_EQ(link().state(), State::noClaude);
+    writeFile(home / ".claude", "a file, not a folder");
+    EXPECT_EQ(link().state(), State::noClaude);
+    EXPECT_EQ(link(kExecutable, true).state(), State::available);
+    EXPECT_FALSE(link(kExecutable, true).connect());
+    EXPECT_FALSE(link().connect());
+}
+
+TEST_F(ClaudeLinkTest, ConnectCreatesTheSettingsWithoutABackup) {
+    std::filesystem::create_directories(claudeFolder());
+    ASSERT_TRUE(link().connect());
+    EXPECT_EQ(
+        settingsJson(),
+        (nlohmann::json{{"statusLine", {{"type", "command"}, {"command", link().statusLineCommand()}}}}));
+    EXPECT_FALSE(std::filesystem::exists(backup()));
+    EXPECT_EQ(link().state(), State::connected);
+}
+
+TEST_F(ClaudeLinkTest, ConnectKeepsOtherKeysAndBacksUpOnce) {
+    const std::string original = R"({"statusLine":"old","z":{"b":1,"a":[1,2.5,"/x"]},"model":"opus"})";
+    writeSettings(original);
+    ::chmod(settings().c_str(), 0600);
+
+    ASSERT_TRUE(link().connect());
+    EXPECT_EQ(readFile(backup()), original);
+    EXPECT_EQ(modeOf(backup()), 0600u);
+    EXPECT_EQ(modeOf(settings()), 0600u);
+    const std::string written = readFile(settings());
+    // Pretty-printed, keys sorted, slashes unescaped.
+    EXPECT_EQ(written,
+              "{\n  \"model\": \"opus\",\n  \"statusLine\": {\n    \"command\": \"'/opt/Orlavo/bin/Orlavo' "
+              "--statusline\",\n    \"type\": \"command\"\n  },\n  \"z\": {\n    \"a\": [\n      1,\n      "
+              "2.5,\n      \"/x\"\n    ],\n    \"b\": 1\n  }\n}");
+
+    // Connecting again or from another copy leaves the first backup as it was.
+    ASSERT_TRUE(link().connect());
+    EXPECT_EQ(link().state(), State::connected);
+    ASSERT_TRUE(link("/usr/local/bin/Orlavo").connect());
+    EXPECT_EQ(readFile(backup()), original);
+    EXPECT_EQ(link().state(), State::moved);
+}
+
+TEST_F(ClaudeLinkTest, ConnectRefusals) {
+    std::filesystem::create_directories(claudeFolder());
+    const std::string foreign = R"({"statusLine":{"command":"line.sh"}})";
+    writeSettings(foreign);
+    EXPECT_FALSE(link().connect());
+    EXPECT_EQ(readFile(settings()), foreign);
+
+    writeSettings("{}");
+    EXPECT_FALSE(link("/tmp/.mount_x/usr/bin/Orlavo").connect());
+    EXPECT_FALSE(link("/Volumes/Orlavo/Orlavo").connect());
+    // A replaced binary or an unknown path would install a command that never runs.
+    EXPECT_FALSE(link("/opt/Orlavo/bin/Orlavo (deleted)").connect());
+    EXPECT_FALSE(link("").connect());
+    EXPECT_EQ(readFile(settings()), "{}");
+    EXPECT_FALSE(std::filesystem::exists(backup()));
+}
+
+TEST_F(ClaudeLinkTest, DisconnectRemovesTheLinkAndTheLimitsFile) {
+    writeSettings(R"({"model":"opus"})");
+    ASSERT_TRUE(link().connect());
+    writeFile(link().file(), "{}");
+
+    ASSERT_TRUE(link().disconnect());
+    EXPECT_EQ(settingsJson(), (nlohmann::json{{"model", "opus"}}));
+    EXPECT_FALSE(std::filesystem::exists(link().file()));
+    EXPECT_EQ(link().state(), State::available);
+    // Available: refused, and the limits file is kept.
+    writeFile(link().file(), "{}");
+    EXPECT_FALSE(link().disconnect());
+    EXPECT_TRUE(std::filesystem::exists(link().file()));
+}
+
+TEST_F(ClaudeLinkTest, DisconnectAnotherCopysLink) {
+    writeCommand("'/usr/bin/Orlavo' --statusline");
+    ASSERT_EQ(link().state(), State::moved);
+    ASSERT_TRUE(link().disconnect());
+    EXPECT_EQ(link().state(), State::available);
+    EXPECT_EQ(link("/Volumes/Orlavo/Orlavo").state(), State::needsMove);
+}
+
+TEST_F(ClaudeLinkTest, SettingsBehindASymbolicLinkStayALink) {
+    writeFile(home / "dotfiles" / "claude.json", R"({"model":"opus"})");
+    std::filesystem::create_directories(claudeFolder());
+    std::filesystem::create_symlink("../dotfiles/claude.json", settings());
+
+    ASSERT_TRUE(link().connect());
+    EXPECT_TRUE(std::filesystem::is_symlink(settings()));
+    EXPECT_EQ(link().state(), State::connected);
+    EXPECT_EQ(readFile(backup()), R"({"model":"opus"})");
+    EXPECT_FALSE(std::filesystem::is_symlink(backup()));
+    ASSERT_TRUE(link().disconnect());
+    EXPECT_TRUE(std::filesystem::is_symlink(settings()));
+    EXPECT_EQ(*parseJsonDocument(readFile(home / "dotfiles" / "claude.json")),
+              (nlohmann::json{{"model", "opus"}}));
+}
+
+TEST_F(ClaudeLinkTest, UnreadableSettingsAreNeverRewritten) {
+    // A folder where the file should be: it exists but can't be read.
+    std::filesystem::create_directories(settings());
+    EXPECT_EQ(link().state(), State::otherStatusLine);
+    EXPECT_FALSE(link().connect());
+    EXPECT_FALSE(link().disconnect());
+    EXPECT_TRUE(std::filesystem::is_directory(settings()));
+}
+
+TEST_F(ClaudeLinkTest, SettingsWithoutReadPermissionAreNeverRewritten) {
+    writeCommand(link().statusLineCommand());
+    ::chmod(home.path().c_str(), 0755);
+    ::chmod(claudeFolder().c_str(), 0777);
+    ::chmod(settings().c_str(), 0222);
+    const std::string before = readFile(settings());
+    EXPECT_TRUE(orlavo::test::runUnprivileged([&] {
+        return link().state() == State::otherStatusLine && !link().connect() && !link().disconnect();
+    }));
+    EXPECT_EQ(readFile(settings()), before);
+    EXPECT_FALSE(std::filesystem::exists(backup()));
+}
+
+TEST_F(ClaudeLinkTest, DeeplyNestedSettingsAreNotRewritten) {
+    const std::string deep = R"({"x":)" + std::string(1000, '[') + std::string(1000, ']') + "}";
+    writeSettings(deep);
+    EXPECT_EQ(link().state(), State::otherStatusLine);
+    EXPECT_FALSE(link().connect());
+    EXPECT_EQ(readFile(settings()), deep);
+}
