@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/Time.h"
+#include "core/UsageRecords.h"
+
+namespace orlavo::UsageParser {
+
+// An RFC 3339 date-time with or without fractional seconds, such as 2025-01-15T10:42:10.123Z or
+// 2025-01-15T10:42:10+01:00. Fractions beyond nanoseconds are cut off. Only the years a time
+// point holds in full (1678 to 2261) are read.
+std::optional<TimePoint> date(std::optional<std::string_view> text);
+
+// Cheap tests before any JSON is read: the quoted words "usage" and "assistant", or "token_count".
+bool mightBeClaudeUsage(std::string_view line);
+bool mightBeCodexUsage(std::string_view line);
+
+// One line of a Claude Code transcript or of a Codex CLI session log. Bytes that are not
+// UTF-8 are replaced first. Nothing for a line that is not a usable record.
+std::optional<ClaudeRecord> claude(std::string_view line);
+std::optional<CodexRecord> codex(std::string_view line);
+
+// A whole Gemini CLI chat file: one JSON document, or one document per line.
+std::vector<GeminiRecord> gemini(std::string_view bytes);
+
+} // namespace orlavo::UsageParser

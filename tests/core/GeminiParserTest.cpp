@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/UsageParser.h"
+#include "support/CivilTime.h"
+
+using namespace orlavo;
+using orlavo::test::utcTime;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string message(const std::string& id, const std::string& time, const std::string& tokens,
+                    const std::string& extra = "") {
+    std::string text = "{";
+    if (!id.empty()) {
+        text += R"("id":")" + id + R"(",)";
+    }
+    text +=
+        R"("timestamp":")" + time + R"(","type":"gemini","content":"ok","tokens":)" + tokens + extra + "}";
+    return text;
+}
+
+const std::string kFirst =
+    message("m1", "2025-01-15T10:00:00.000Z",
+            R"({"input":100,"output":20,"cached":30,"thoughts":5,"tool":0,"total":155})",
+            R"(,"model":"gemini-2.5-pro")");
+const std::string kSecond = message("m2", "2025-01-15T10:05:00Z", R"({"input":7,"output":3})");
+
+const GeminiRecord kFirstRecord{"m1", utcTime(2025, 1, 15, 10), "gemini-2.5-pro", {70, 25, 30, 0}};
+const GeminiRecord kSecondRecord{"m2", utcTime(2025, 1, 15, 10, 5), "gemini", {7, 3, 0, 0}};
+
+} // namespace
+
+TEST(UsageParserGemini, ReadsMessagesOfAWholeFile) {
+    const std::string file = R"({"sessionId":"s","startTime":"2025-01-15T09:59:00Z","messages":[)" + kFirst +
+                             "," + R"({"id":"u1","type":"user","content":"hi"},)" + kSecond + "]}";
+    EXPECT_EQ(UsageParser::gemini(file), (std::vector<GeminiRecord>{kFirstRecord, kSecondRecord}));
+
+    // Pretty-printed, or one object per line: the same records.
+    const std::string pretty = "{\n  \"messages\": [\n    " + kFirst + ",\n    " + kSecond + "\n  ]\n}\n";
+    EXPECT_EQ(UsageParser::gemini(pretty), (std::vector<GeminiRecord>{kFirstRecord, kSecondRecord}));
+    const std::string lines = kFirst + "\n\n" + R"({"type":"user"})" + "\r\n" + kSecond + "\n";
+    EXPECT_EQ(UsageParser::gemini(lines), (std::vector<GeminiRecord>{kFirstRecord, kSecondRecord}));
+}
+
+TEST(UsageParserGemini, MessagesWithoutIdGetOneMadeFromTimeAndCounts) {
+    const auto records = UsageParser::gemini(
+        "[" +
+        message("", "2025-01-15T10:42:10Z", R"({"input":1400,"cached":400,"output":100,"thoughts":23})") +
+        "," + message("", "2025-01-15T10:42:10.125Z", R"({"input":5})") + "," +
+        message("", "1969-12-31T23:59:59.5Z", R"({"output":1})") + "]");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].id, "1736937730.0-1523");
+    EXPECT_EQ(records[1].id, "1736937730.125-5");
+    EXPECT_EQ(records[2].id, "-0.5-1");
+}
+
+TEST(UsageParserGemini, ARepeatedIdKeepsItsPlaceWithTheLaterFigures) {
+    const std::string again = message("m1", "2025-01-15T10:10:00Z", R"({"input":1,"output":1})");
+    const auto records = UsageParser::gemini("[" + kFirst + "," + kSecond + "," + again + "]");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (GeminiRecord{"m1", utcTime(2025, 1, 15, 10, 10), "gemini", {1, 1, 0, 0}}));
+    EXPECT_EQ(records[1], kSecondRecord);
+    // Across lines of a JSON-lines file as well.
+    EXPECT_EQ(UsageParser::gemini(kFirst + "\n" + kSecond + "\n" + again), records);
+}
+
+TEST(UsageParserGemini, WhatCountsAsAMessage) {
+    const struct {
+        const char* what;
+        std::string file;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"counts must be integers",
+         "[" + message("a", "2025-01-15T10:00:00Z", R"({"input":"5","output":1.5,"cached":3})") + "]",
+         {}},
+        {"one integer count is enough",
+         "[" + message("a", "2025-01-15T10:00:00Z", R"({"output":2.0})") + "]",
+         {"a"}},
+        {"a negative count is still an integer",
+         "[" + message("a", "2025-01-15T10:00:00Z", R"({"input":-5})") + "]",
+         {"a"}},
+        {"a count past 2^63 is not",
+         "[" + message("a", "2025-01-15T10:00:00Z", R"({"input":9223372036854775808})") + "]",
+         {}},
+        {"tokens must be an object", "[" + message("a", "2025-01-15T10:00:00Z", R"([1,2])") + "]", {}},
+        {"time stamp must read", "[" + message("a", "2025-01-15 10:00:00", R"({"input":1})") + "]", {}},
+        {"a later non-text member replaces a text one",
+         "[" + message("a", "2025-01-15T10:00:00Z", R"({"input":1})", R"(,"timestamp":7)") + "]",
+         {}},
+        {"no message's members are searched in tokens",
+         R"([{"tokens":{"input":1,"nested":)" + message("hidden", "2025-01-15T10:00:00Z", R"({"input":1})") +
+             R"(,"list":[)" + message("hidden2", "2025-01-15T10:00:00Z", R"({"input":1})") + "]}}]",
+         {}},
+        {"a tokens array is not searched either",
+         R"({"tokens":[)" + message("hidden", "2025-01-15T10:00:00Z", R"({"input":1})") + "]}",
+         {}},
+        {"an object that is no message is still searched",
+         R"({"tokens":{"input":"x"},"timestamp":"2025-01-15T10:00:00Z","child":{"deeper":[)" +
+             message("found", "2025-01-15T10:00:00Z", R"({"input":1})") + "]}}",
+         {"found"}},
+        {"a message's own members are searched, after it",
+         message("outer", "2025-01-15T10:00:00Z", R"({"input":1})",
+                 R"(,"replies":[)" + message("inner", "2025-01-15T10:00:00Z", R"({"input":1})") + "]"),
+         {"outer", "inner"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> ids;
+        for (const GeminiRecord& record : UsageParser::gemini(c.file)) {
+            ids.push_back(record.id);
+        }
+        EXPECT_EQ(ids, c.ids) << c.what;
+    }
+}
+
+TEST(UsageParserGemini, CountsAreSplitAsTheToolMeansThem) {
+    const auto records = UsageParser::gemini(
+        "[" + message("a", "2025-01-15T10:00:00Z", R"({"input":10,"cached":30,"output":5,"thoughts":7})") +
+        "," + message("b", "2025-01-15T10:00:00Z", R"({"input":-10,"output":-5,"thoughts":3})") + "]");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].usage, (TokenUsage{0, 12, 30, 0}));
+    EXPECT_EQ(records[1].usage, (TokenUsage{0, 3, 0, 0}));
+}
+
+TEST(UsageParserGemini, UnreadableInputGivesNothingOrSkipsThePiece) {
+    for (const std::string& file :
+         {std::string(), std::string("\n\n"), std::string("42"), std::string("\"text\""), std::string("{"),
+          std::string("[") + kFirst, std::string("nonsense"), "[" + kFirst + "] trailing"}) {
+        EXPECT_TRUE(UsageParser::gemini(file).empty()) << file;
+    }
+    // One broken line of a JSON-lines file does not spoil the others.
+    const std::string lines = kFirst + "\n" + kSecond.substr(0, 20) + "\n" + "{\"x\":\"\xFF\"}\n" + kSecond;
+    EXPECT_EQ(UsageParser::gemini(lines), (std::vector<GeminiRecord>{kFirstRecord, kSecondRecord}));
+}
+
+TEST(UsageParserGemini, DeeplyNestedFilesStillCount) {
+    const std::size_t depth = 200'000;
+    std::string file;
+    for (std::size_t i = 0; i < depth; ++i) {
+        file += i % 2 ? R"({"a":)" : "[";
+    }
+    file += kFirst;
+    for (std::size_t i = depth; i-- > 0;) {
+        file += i % 2 ? "}" : "]";
+    }
+    EXPECT_EQ(UsageParser::gemini(file), (std::vector<GeminiRecord>{kFirstRecord}));
+}

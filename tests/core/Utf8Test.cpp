@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Utf8.h"
+
+using namespace orlavo;
+
+TEST(Utf8, ReplacesEachMaximalIllFormedSequence) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"plain ascii", "plain ascii"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        // A truncated sequence is one replacement; the byte that broke it is read afresh.
+        {"\xE2\x82"
+         "b",
+         r + "b"},
+        {"\xF0\x9F\x98", r},
+        {"\xE2\x82\xC3\xA9", r + "\xC3\xA9"},
+        // Lead bytes that never start a sequence, and stray continuation bytes, one each.
+        {"\xC0\xAF", r + r},
+        {"\x80\xBF", r + r},
+        {"\xF5\x80", r + r},
+        // Overlong, surrogate and beyond-U+10FFFF forms break at their second byte.
+        {"\xE0\x80\x80", r + r + r},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeUtf8Lossy(c.bytes), c.text) << c.bytes;
+    }
+}
