@@ -120,38 +120,29 @@ class LineValues {
     bool broken = false;
 
     std::optional<std::string> text(od::value& value) {
-        od::json_type type;
-        if (value.type().get(type)) {
-            broken = true;
-            return std::nullopt;
-        }
-        if (type != od::json_type::string) {
-            return std::nullopt;
-        }
-        std::string_view view;
-        if (value.get_string().get(view)) {
-            broken = true;
-            return std::nullopt;
-        }
-        return std::string(view);
+        const auto view = stringView(value);
+        return view ? std::optional<std::string>(*view) : std::nullopt;
     }
 
     // Compares without keeping a copy.
-    bool textEquals(od::value& value, std::string_view expected) {
+    bool textEquals(od::value& value, std::string_view expected) { return stringView(value) == expected; }
+
+    // Valid until the parser reads its next document.
+    std::optional<std::string_view> stringView(od::value& value) {
         od::json_type type;
         if (value.type().get(type)) {
             broken = true;
-            return false;
+            return std::nullopt;
         }
         if (type != od::json_type::string) {
-            return false;
+            return std::nullopt;
         }
         std::string_view view;
         if (value.get_string().get(view)) {
             broken = true;
-            return false;
+            return std::nullopt;
         }
-        return view == expected;
+        return view;
     }
 
     std::optional<double> number(od::value& value) {
