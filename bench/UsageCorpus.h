@@ -1,0 +1,410 @@
+// A synthetic home folder with the logs of a heavy user of Claude Code, Codex CLI and Gemini CLI,
+// written the way those tools write them: long user lines and tool results, one assistant line per
+// content block with placeholder output counts before the real one, Codex running totals with
+// repeated events and limits, pretty-printed Gemini chats.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "core/Time.h"
+
+namespace orlavo::bench {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class UsageCorpus {
+  public:
+    explicit UsageCorpus(std::uint64_t seed) : random_(seed) {}
+
+    // Writes about `megabytes` of logs under home, in about three files per megabyte; the newest
+    // lines are minutes before now. Gives the bytes written.
+    std::uint64_t write(const fs::path& home, double megabytes, TimePoint now) {
+        const double target = megabytes * 1e6;
+        const std::size_t count =
+            std::max<std::size_t>(3, static_cast<std::size_t>(std::lround(megabytes * 3)));
+        // Log-normal sizes: a median near 100 KB, a mean near 330 KB, a few files of tens of MB.
+        std::lognormal_distribution<double> spread(0, 1.55);
+        std::vector<double> sizes(count);
+        for (double& size : sizes) {
+            size = std::min(spread(random_), 180.0);
+        }
+        double sum = 0;
+        for (const double size : sizes) {
+            sum += size;
+        }
+        std::uint64_t written = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto bytes = static_cast<std::size_t>(std::max(2'000.0, sizes[i] * target / sum));
+            // Sessions end over the last week, a few of them in the last two hours.
+            const double ageHours = chance(0.05) ? uniform(0.5, 2) : uniform(0.5, 7 * 24);
+            const TimePoint end =
+                now - std::chrono::duration_cast<TimePoint::duration>(Seconds(ageHours * 3600));
+            const int tool = i % 20 == 0 ? 2 : (i % 4 == 1 ? 1 : 0);
+            const Session session = tool == 0   ? claudeSession(home, bytes, end)
+                                    : tool == 1 ? codexSession(home, bytes, end)
+                                                : geminiSession(home, bytes, end);
+            written += session.bytes.size();
+            save(session.path, session.bytes, session.last);
+        }
+        return written;
+    }
+
+    // Lines that extend a log, as the next scan would find them.
+    std::string claudeReply(TimePoint at) {
+        Session session;
+        session.at = at;
+        session.id = uuid();
+        claudeTurn(session, 1);
+        return session.bytes;
+    }
+    std::string codexTurn(TimePoint at, std::int64_t previousTotal) {
+        Session session;
+        session.at = at;
+        codexTotal_ = previousTotal;
+        codexTurnLines(session);
+        return session.bytes;
+    }
+
+  private:
+    struct Session {
+        fs::path path;
+        std::string bytes;
+        TimePoint at;
+        TimePoint last;
+        std::string id;
+        // Set for a whole session: turns start at a working pace of 300 bytes a second from here.
+        std::optional<TimePoint> begin;
+    };
+
+    // ---- randomness
+
+    double uniform(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random_);
+    }
+    std::size_t between(std::size_t low, std::size_t high) {
+        return std::uniform_int_distribution<std::size_t>(low, high)(random_);
+    }
+    bool chance(double p) { return uniform(0, 1) < p; }
+
+    std::string hex(std::size_t digits) {
+        static constexpr char alphabet[] = "0123456789abcdef";
+        std::string text(digits, '0');
+        for (char& c : text) {
+            c = alphabet[random_() % 16];
+        }
+        return text;
+    }
+    std::string base62(std::size_t digits) {
+        static constexpr char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        std::string text(digits, '0');
+        for (char& c : text) {
+            c = alphabet[random_() % 62];
+        }
+        return text;
+    }
+    std::string uuid() { return hex(8) + "-" + hex(4) + "-4" + hex(3) + "-a" + hex(3) + "-" + hex(12); }
+
+    // Prose and code as a model or a tool writes it, JSON-escaped.
+    std::string prose(std::size_t bytes) {
+        static const char* pieces[] = {
+            "The function reads the file line by line and returns the parsed records. ",
+            "\\n\\n```cpp\\nfor (const auto& line : lines) {\\n\\tif (line.empty()) continue;\\n}\\n```\\n",
+            "Let me check the \\\"usage\\\" section of the config first. ",
+            "Gr\\u00f6\\u00dfe und Ma\\u00dfe \\u2014 na\\u00efve caf\\u00e9 ",
+            "    const std::string path = \\\"/home/dev/project/src/core/UsageLedger.cpp\\\";\\n",
+            "I'll update `UsageLedger::merge` so that the totals stay exact. ",
+            "  42 |     return ledger.total(start, end);\\n",
+            "error: expected ';' after expression\\n",
+            "PASS tests/core/UsageLedgerTest.cpp (12 tests, 0 failures)\\n",
+        };
+        std::string text;
+        text.reserve(bytes + 128);
+        while (text.size() < bytes) {
+            text += pieces[random_() % std::size(pieces)];
+        }
+        return text;
+    }
+
+    static std::string isoTime(TimePoint time) {
+        const auto milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+        const std::time_t seconds = static_cast<std::time_t>(milliseconds.count() / 1000);
+        std::tm parts{};
+        ::gmtime_r(&seconds, &parts);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                      parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                      static_cast<int>(milliseconds.count() % 1000));
+        return text;
+    }
+
+    void advance(Session& session, double seconds) {
+        session.at += std::chrono::duration_cast<TimePoint::duration>(Seconds(seconds));
+    }
+
+    void pace(Session& session) {
+        if (session.begin) {
+            const auto elapsed = Seconds(static_cast<double>(session.bytes.size()) / 300.0);
+            session.at = std::max(session.at,
+                                  *session.begin + std::chrono::duration_cast<TimePoint::duration>(elapsed));
+        }
+    }
+
+    // ---- Claude Code
+
+    std::string claudeCommon(const Session& session) {
+        return R"("parentUuid":")" + uuid() +
+               R"(","isSidechain":false,"userType":"external","cwd":"/home/dev/project",)" +
+               R"("sessionId":")" + session.id + R"(","version":"2.0.14","gitBranch":"main",)";
+    }
+
+    void claudeTurn(Session& session, int turns) {
+        for (int turn = 0; turn < turns; ++turn) {
+            pace(session);
+            session.bytes += "{" + claudeCommon(session) +
+                             R"("type":"user","message":{"role":"user","content":")" +
+                             prose(between(100, 2'000)) + R"("},"uuid":")" + uuid() + R"(","timestamp":")" +
+                             isoTime(session.at) + "\"}\n";
+            advance(session, uniform(2, 20));
+            const std::string messageId = "msg_01" + base62(22);
+            const std::string requestId = "req_011C" + base62(20);
+            const std::int64_t input = static_cast<std::int64_t>(between(3, 40));
+            const std::int64_t cacheRead = static_cast<std::int64_t>(between(10'000, 150'000));
+            const std::int64_t cacheWrite = static_cast<std::int64_t>(between(0, 8'000));
+            const std::int64_t output = static_cast<std::int64_t>(between(50, 4'000));
+            const std::size_t blocks = between(1, 4);
+            for (std::size_t block = 0; block < blocks; ++block) {
+                std::string content;
+                const bool last = block + 1 == blocks;
+                const auto kind = last ? 2 : random_() % 3;
+                if (kind == 0) {
+                    content = R"({"type":"thinking","thinking":")" + prose(between(300, 5'000)) +
+                              R"(","signature":")" + base62(344) + "\"}";
+                } else if (kind == 1) {
+                    content = R"({"type":"text","text":")" + prose(between(100, 3'000)) + "\"}";
+                } else {
+                    content =
+                        R"({"type":"tool_use","id":"toolu_01)" + base62(22) +
+                        R"(","name":"Edit","input":{"file_path":"/home/dev/project/src/core/UsageLedger.cpp","old_string":")" +
+                        prose(between(100, 2'500)) + R"(","new_string":")" + prose(between(100, 2'500)) +
+                        R"("}})";
+                }
+                // Streamed: every block but the last carries a placeholder output count.
+                session.bytes +=
+                    "{" + claudeCommon(session) + R"("message":{"id":")" + messageId +
+                    R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":[)" +
+                    content + R"(],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" +
+                    std::to_string(input) + R"(,"cache_creation_input_tokens":)" +
+                    std::to_string(cacheWrite) + R"(,"cache_read_input_tokens":)" +
+                    std::to_string(cacheRead) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
+                    std::to_string(cacheWrite) + R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" +
+                    std::to_string(last ? output : 1) + R"(,"service_tier":"standard"}},"requestId":")" +
+                    requestId + R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" +
+                    isoTime(session.at) + "\"}\n";
+                advance(session, uniform(0.5, 8));
+            }
+            // The tool's result: the long lines of a transcript, kept twice as Claude Code does.
+            const std::string result = prose(chance(0.03) ? between(20'000, 200'000) : between(200, 8'000));
+            session.bytes +=
+                "{" + claudeCommon(session) +
+                R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01)" + base62(22) +
+                R"(","type":"tool_result","content":")" + result + R"("}]},"uuid":")" + uuid() +
+                R"(","timestamp":")" + isoTime(session.at) +
+                R"(","toolUseResult":{"type":"text","file":{"filePath":"/home/dev/project/src/a.cpp","content":")" +
+                result + "\"}}}\n";
+            advance(session, uniform(1, 30));
+            if (chance(0.02)) {
+                session.bytes +=
+                    R"({"type":"summary","summary":"Usage ledger refactor","leafUuid":")" + uuid() + "\"}\n";
+            }
+        }
+    }
+
+    Session claudeSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+        Session session;
+        session.id = uuid();
+        session.path = home / ".claude/projects" / ("-home-dev-project-" + std::to_string(random_() % 40)) /
+                       (session.id + ".jsonl");
+        session.at = start(bytes, end);
+        session.begin = session.at;
+        while (session.bytes.size() < bytes) {
+            claudeTurn(session, 1);
+        }
+        session.last = session.at;
+        return session;
+    }
+
+    // ---- Codex CLI
+
+    std::string codexEvent(const Session& session, const std::string& type, const std::string& payload) {
+        return R"({"timestamp":")" + isoTime(session.at) + R"(","type":")" + type + R"(","payload":)" +
+               payload + "}\n";
+    }
+
+    void codexTurnLines(Session& session) {
+        pace(session);
+        session.bytes +=
+            codexEvent(session, "response_item",
+                       R"({"type":"message","role":"user","content":[{"type":"input_text","text":")" +
+                           prose(between(100, 1'500)) + "\"}]}");
+        advance(session, uniform(1, 10));
+        session.bytes += codexEvent(session, "response_item",
+                                    R"({"type":"reasoning","summary":[{"type":"summary_text","text":")" +
+                                        prose(between(100, 600)) + R"("}],"encrypted_content":")" +
+                                        base62(between(1'000, 6'000)) + "\"}");
+        const std::string call = "call_" + base62(24);
+        session.bytes += codexEvent(
+            session, "response_item",
+            R"({"type":"function_call","name":"shell","arguments":"{\"command\":[\"bash\",\"-lc\",\"rg -n usage src\"]}","call_id":")" +
+                call + "\"}");
+        advance(session, uniform(1, 20));
+        session.bytes += codexEvent(
+            session, "response_item",
+            R"({"type":"function_call_output","call_id":")" + call + R"(","output":"{\"output\":\")" +
+                prose(chance(0.03) ? between(40'000, 300'000) : between(300, 10'000)) +
+                R"(\",\"metadata\":{\"exit_code\":0,\"duration_seconds\":0.2}}"})");
+        codexTotal_ += static_cast<std::int64_t>(between(5'000, 60'000));
+        const std::int64_t cached = codexTotal_ * 7 / 10;
+        const std::int64_t output = codexTotal_ / 20;
+        const std::string usage = R"({"input_tokens":)" + std::to_string(codexTotal_) +
+                                  R"(,"cached_input_tokens":)" + std::to_string(cached) +
+                                  R"(,"output_tokens":)" + std::to_string(output) +
+                                  R"(,"reasoning_output_tokens":)" + std::to_string(output / 2) +
+                                  R"(,"total_tokens":)" + std::to_string(codexTotal_ + output) + "}";
+        const std::string tokenCount =
+            R"({"type":"token_count","info":{"total_token_usage":)" + usage + R"(,"last_token_usage":)" +
+            usage + R"(,"model_context_window":272000},"rate_limits":{"primary":{"used_percent":)" +
+            std::to_string(between(1, 90)) + R"(.0,"window_minutes":300,"resets_in_seconds":)" +
+            std::to_string(between(60, 18'000)) + R"(},"secondary":{"used_percent":)" +
+            std::to_string(between(1, 60)) + R"(.0,"window_minutes":10080,"resets_in_seconds":)" +
+            std::to_string(between(3'600, 600'000)) + "}}}";
+        advance(session, uniform(1, 20));
+        session.bytes += codexEvent(session, "event_msg", tokenCount);
+        // Codex repeats a token count now and then with the same totals.
+        if (chance(0.3)) {
+            session.bytes += codexEvent(session, "event_msg", tokenCount);
+        }
+        session.bytes +=
+            codexEvent(session, "event_msg",
+                       R"({"type":"agent_message","message":")" + prose(between(100, 1'500)) + "\"}");
+        advance(session, uniform(5, 60));
+    }
+
+    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+        Session session;
+        session.id = uuid();
+        session.at = start(bytes, end);
+        const std::string stamp = isoTime(session.at);
+        const std::string day = stamp.substr(0, 10);
+        std::string name = "rollout-" + stamp.substr(0, 19) + "-" + session.id + ".jsonl";
+        std::replace(name.begin(), name.end(), ':', '-');
+        session.path =
+            home / ".codex/sessions" / day.substr(0, 4) / day.substr(5, 2) / day.substr(8, 2) / name;
+        session.bytes += codexEvent(
+            session, "session_meta",
+            R"({"id":")" + session.id + R"(","timestamp":")" + stamp +
+                R"(","cwd":"/home/dev/project","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")" +
+                prose(6'000) + "\"}");
+        codexTotal_ = 0;
+        session.begin = session.at;
+        while (session.bytes.size() < bytes) {
+            codexTurnLines(session);
+        }
+        session.last = session.at;
+        return session;
+    }
+
+    // ---- Gemini CLI
+
+    Session geminiSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+        Session session;
+        session.id = uuid();
+        session.at = start(bytes, end);
+        // Gemini keeps a chat in one document, rewritten whole; they stay far below the reading limit.
+        bytes = std::min<std::size_t>(bytes, 8'000'000);
+        json messages = json::array();
+        std::size_t size = 0;
+        while (size < bytes) {
+            const std::string question = prose(between(100, 1'500));
+            messages.push_back({{"id", uuid()},
+                                {"timestamp", isoTime(session.at)},
+                                {"type", "user"},
+                                {"content", question}});
+            advance(session, uniform(2, 30));
+            const std::string answer = prose(between(500, 8'000));
+            const auto input = static_cast<std::int64_t>(between(2'000, 60'000));
+            const auto output = static_cast<std::int64_t>(between(50, 3'000));
+            messages.push_back(
+                {{"id", uuid()},
+                 {"timestamp", isoTime(session.at)},
+                 {"type", "gemini"},
+                 {"content", answer},
+                 {"thoughts", json::array({{{"subject", "Planning"}, {"description", question}}})},
+                 {"tokens",
+                  {{"input", input},
+                   {"output", output},
+                   {"cached", input / 2},
+                   {"thoughts", output / 3},
+                   {"tool", 0},
+                   {"total", input + output + output / 3}}},
+                 {"model", "gemini-2.5-pro"}});
+            size += question.size() + answer.size() * 2 + 600;
+            advance(session, uniform(5, 60));
+        }
+        const json chat = {{"sessionId", session.id},
+                           {"projectHash", hex(64)},
+                           {"startTime", messages.front()["timestamp"]},
+                           {"lastUpdated", isoTime(session.at)},
+                           {"messages", messages}};
+        session.bytes = chat.dump(2);
+        session.path = home / ".gemini/tmp" / hex(64) / "chats" / ("session-" + session.id + ".json");
+        session.last = session.at;
+        return session;
+    }
+
+    // ---- files
+
+    // A session's start, so that it ends near `end` at a working pace of about 1 MB an hour.
+    static TimePoint start(std::size_t bytes, TimePoint end) {
+        return end -
+               std::chrono::duration_cast<TimePoint::duration>(Seconds(static_cast<double>(bytes) / 300.0));
+    }
+
+    static void save(const fs::path& path, const std::string& bytes, TimePoint modified) {
+        fs::create_directories(path.parent_path());
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (!out) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                std::exit(1);
+            }
+        }
+        const auto nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+        const timespec stamp{static_cast<time_t>(nanoseconds / 1'000'000'000), nanoseconds % 1'000'000'000};
+        const timespec both[2] = {stamp, stamp};
+        ::utimensat(AT_FDCWD, path.c_str(), both, 0);
+    }
+
+    std::mt19937_64 random_;
+    std::int64_t codexTotal_ = 0;
+};
+
+} // namespace orlavo::bench

@@ -1,0 +1,183 @@
+// Times UsageScanner.scan on a home folder (days 8, the user's calendar, the current time) and
+// prints the figures with the timings as one JSON object.
+//
+//   scan_bench --home DIR [--append]
+//
+// coldMs is a new scanner's first scan with the page cache warm (an earlier scanner has read every
+// file); warmMs is a second scan with nothing changed. With --append, appendMs is a scan after a few
+// files of a private copy of DIR grew; DIR itself is never written.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <sys/resource.h>
+
+#include "UsageCorpus.h"
+#include "monitors/UsageScanner.h"
+#include "platform/UserCalendar.h"
+#include "shell/ClaudeLink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orlavo::Calendar;
+using orlavo::TimePoint;
+using orlavo::UsageScanner;
+using orlavo::UsageSnapshot;
+
+constexpr int kDays = 8;
+
+TimePoint now() {
+    return std::chrono::system_clock::now();
+}
+
+// The time of one scan in milliseconds.
+double timed(UsageScanner& scanner, const Calendar& calendar, UsageSnapshot* snapshot = nullptr) {
+    const auto start = std::chrono::steady_clock::now();
+    UsageSnapshot result = scanner.scan(kDays, calendar, now());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (snapshot) {
+        *snapshot = std::move(result);
+    }
+    return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
+json figures(const orlavo::DailyUsage& usage) {
+    return {{"input", usage.tokens.input},
+            {"output", usage.tokens.output},
+            {"cacheRead", usage.tokens.cacheRead},
+            {"cacheWrite", usage.tokens.cacheWrite},
+            {"calls", usage.calls},
+            {"cost", usage.cost}};
+}
+
+json tool(const orlavo::ProviderUsage& usage) {
+    return {{"today", figures(usage.today)}, {"week", figures(usage.week)}, {"month", figures(usage.month)}};
+}
+
+// Bytes of the files a scan lists, found the way the scan finds them.
+std::uint64_t listedBytes(const UsageScanner& scanner, const Calendar& calendar) {
+    const TimePoint at = now();
+    const TimePoint since = std::min(calendar.startOfMonth(at), at - std::chrono::days(kDays));
+    std::uint64_t bytes = 0;
+    for (const fs::path& root : {scanner.claudeRoot(), scanner.codexRoot()}) {
+        for (const auto& file : UsageScanner::recentJSONL(root, since, {"jsonl"})) {
+            bytes += file.size;
+        }
+    }
+    for (const auto& file : UsageScanner::recentJSONL(scanner.geminiRoot(), since, {"json"})) {
+        if (fs::path(file.path).parent_path().filename() == "chats") {
+            bytes += file.size;
+        }
+    }
+    return bytes;
+}
+
+// A scan after lines were appended to a few logs of a private copy of home.
+double appendScan(const fs::path& home, const Calendar& calendar) {
+    std::string pattern = (fs::temp_directory_path() / "scan-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "scan_bench: no temporary folder\n");
+        std::exit(1);
+    }
+    const fs::path copy = pattern;
+    UsageScanner scanner(copy, orlavo::ClaudeLink::limitsFile(copy));
+    const UsageScanner original(home, {});
+    const std::pair<fs::path, fs::path> roots[] = {{original.claudeRoot(), scanner.claudeRoot()},
+                                                   {original.codexRoot(), scanner.codexRoot()},
+                                                   {original.geminiRoot(), scanner.geminiRoot()}};
+    for (const auto& [from, to] : roots) {
+        // The roots resolved and nothing below them followed, as the scanner reads them: the
+        // copy holds no link back into DIR.
+        std::error_code error;
+        const fs::path source = fs::canonical(from, error);
+        if (error) {
+            continue;
+        }
+        try {
+            fs::create_directories(to.parent_path());
+            fs::copy(source, to, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
+        } catch (const fs::filesystem_error& failure) {
+            std::fprintf(stderr, "scan_bench: cannot copy %s: %s\n", source.c_str(), failure.what());
+            fs::remove_all(copy, error);
+            std::exit(1);
+        }
+    }
+    scanner.scan(kDays, calendar, now());
+
+    orlavo::bench::UsageCorpus corpus(7);
+    int claude = 0, codex = 0;
+    for (const auto& [path, state] : scanner.files()) {
+        const bool isClaude = path.starts_with(scanner.claudeRoot().native());
+        const bool isCodex = path.starts_with(scanner.codexRoot().native());
+        std::string lines;
+        if (isClaude && claude < 5) {
+            ++claude;
+            lines = corpus.claudeReply(now());
+        } else if (isCodex && codex < 3) {
+            ++codex;
+            lines = corpus.codexTurn(now(), state.codexTotal.input + state.codexTotal.cacheRead);
+        } else {
+            continue;
+        }
+        std::ofstream(path, std::ios::binary | std::ios::app) << lines;
+    }
+    const double milliseconds = timed(scanner, calendar);
+    fs::remove_all(copy);
+    return milliseconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    fs::path home;
+    bool append = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--home" && i + 1 < argc) {
+            home = argv[++i];
+        } else if (option == "--append") {
+            append = true;
+        } else {
+            std::fprintf(stderr, "usage: scan_bench --home DIR [--append]\n");
+            return 2;
+        }
+    }
+    if (home.empty() || !fs::is_directory(home)) {
+        std::fprintf(stderr, "scan_bench: --home must name a folder\n");
+        return 2;
+    }
+    const Calendar calendar = orlavo::userCalendar();
+    const fs::path limits = orlavo::ClaudeLink::limitsFile(home);
+
+    // Brings every file into the page cache.
+    UsageScanner(home, limits).scan(kDays, calendar, now());
+
+    UsageScanner scanner(home, limits);
+    UsageSnapshot snapshot;
+    const double cold = timed(scanner, calendar, &snapshot);
+    const double warm = timed(scanner, calendar);
+
+    json result = {{"claude", tool(snapshot.claude)},
+                   {"codex", tool(snapshot.codex)},
+                   {"gemini", tool(snapshot.gemini)},
+                   {"filesScanned", snapshot.filesScanned},
+                   {"corpusBytes", listedBytes(scanner, calendar)},
+                   {"cores", UsageScanner::threads()},
+                   {"coldMs", cold},
+                   {"warmMs", warm},
+                   {"stateBytes", scanner.retainedBytes()}};
+    if (append) {
+        result["appendMs"] = appendScan(home, calendar);
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    result["peakRssKb"] = usage.ru_maxrss;
+    std::printf("%s\n", result.dump(2).c_str());
+    return 0;
+}

@@ -1,0 +1,630 @@
+#include "monitors/UsageScanner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Budget.h"
+#include "core/ClaudeLimits.h"
+#include "core/Pricing.h"
+#include "core/UsageParser.h"
+#include "platform/Files.h"
+
+namespace orlavo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kRecentWindow = UsageScanner::recentWindow;
+constexpr auto kActivityWindow = UsageScanner::activityWindow;
+
+// Seconds since 1970 divided by 60, truncated.
+std::int64_t epochMinute(TimePoint time) {
+    return std::chrono::duration_cast<std::chrono::minutes>(time.time_since_epoch()).count();
+}
+
+// A file time as a time point; times the clock can't hold saturate.
+TimePoint timeOf(const timespec& time) {
+    constexpr auto latest =
+        std::chrono::duration_cast<std::chrono::seconds>(TimePoint::duration::max()).count();
+    if (time.tv_sec >= latest) {
+        return TimePoint::max();
+    }
+    if (time.tv_sec <= -latest) {
+        return TimePoint::min();
+    }
+    return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::seconds(time.tv_sec) +
+                                                                     std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+// Owns a file descriptor and closes it.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// Opens a log for reading only when it is a regular file: a FIFO or a device under a log's name
+// is never opened, and a link swapped in after the listing is not followed.
+int openRegular(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `count` bytes at `offset`; 0 at the end of the file, -1 on an error.
+ssize_t readAt(int fd, char* into, std::size_t count, std::uint64_t offset) {
+    while (true) {
+        const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got;
+    }
+}
+
+bool hasExtension(std::string_view name, const std::vector<std::string_view>& extensions) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return false;
+    }
+    return std::find(extensions.begin(), extensions.end(), name.substr(dot + 1)) != extensions.end();
+}
+
+// The name of the folder that holds a file.
+std::string_view parentName(std::string_view path) {
+    const std::string_view folder = path.substr(0, path.rfind('/'));
+    const std::size_t slash = folder.rfind('/');
+    return slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+}
+
+// Runs `work` on the calling thread and on up to `count` - 1 more, and waits for all of them.
+template <class Work> void onThreads(unsigned count, const Work& work) {
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads to be had: fewer do the work.
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
+// One folder of a walk, read whole: its wanted files and the folders in it.
+struct WalkFolder {
+    std::string path;
+    const std::vector<std::string_view>* extensions = nullptr;
+    bool root = false;
+    std::vector<UsageScanner::ListedFile> files;
+    std::vector<std::unique_ptr<WalkFolder>> inside;
+};
+
+void readFolder(WalkFolder& folder, TimePoint since) {
+    // Only a root may be reached through a link.
+    const Descriptor fd(
+        ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (folder.root ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0) {
+        // An unreadable folder is passed over.
+        return;
+    }
+    alignas(dirent64) char buffer[32'768];
+    while (true) {
+        const ssize_t count = ::getdents64(fd.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        // A listing that fails midway keeps what it found.
+        if (count <= 0) {
+            return;
+        }
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name.starts_with('.')) {
+                continue;
+            }
+            const bool wanted = hasExtension(name, *folder.extensions);
+            bool isFolder = entry->d_type == DT_DIR;
+            struct stat info {};
+            if (entry->d_type == DT_UNKNOWN || (entry->d_type == DT_REG && wanted)) {
+                if (::fstatat(fd.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                    continue;
+                }
+                isFolder = S_ISDIR(info.st_mode);
+                if (wanted && S_ISREG(info.st_mode) && timeOf(info.st_mtim) >= since) {
+                    std::string path;
+                    path.reserve(folder.path.size() + 1 + name.size());
+                    path.append(folder.path).append("/").append(name);
+                    folder.files.push_back(
+                        {std::move(path), static_cast<std::uint64_t>(info.st_size), timeOf(info.st_mtim)});
+                }
+            }
+            if (isFolder) {
+                auto inner = std::make_unique<WalkFolder>();
+                inner->path.reserve(folder.path.size() + 1 + name.size());
+                inner->path.append(folder.path).append("/").append(name);
+                inner->extensions = folder.extensions;
+                folder.inside.push_back(std::move(inner));
+            }
+        }
+    }
+}
+
+// Lists the trees under the roots side by side: a walk is mostly waiting on the kernel. Gives each
+// root's files, depth first, each folder's files before its subfolders, in listing order.
+std::vector<std::vector<UsageScanner::ListedFile>>
+listTrees(const std::vector<std::pair<std::string, std::vector<std::string_view>>>& roots, TimePoint since) {
+    std::vector<std::unique_ptr<WalkFolder>> tops;
+    std::vector<WalkFolder*> waiting;
+    for (const auto& [root, extensions] : roots) {
+        auto top = std::make_unique<WalkFolder>();
+        top->path = root;
+        while (top->path.size() > 1 && top->path.ends_with('/')) {
+            top->path.pop_back();
+        }
+        top->extensions = &extensions;
+        top->root = true;
+        waiting.push_back(top.get());
+        tops.push_back(std::move(top));
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reading = 0;
+    onThreads(UsageScanner::threads(), [&] {
+        std::unique_lock lock(mutex);
+        while (true) {
+            changed.wait(lock, [&] { return !waiting.empty() || reading == 0; });
+            if (waiting.empty()) {
+                return;
+            }
+            WalkFolder* folder = waiting.back();
+            waiting.pop_back();
+            ++reading;
+            lock.unlock();
+            readFolder(*folder, since);
+            lock.lock();
+            for (auto inner = folder->inside.rbegin(); inner != folder->inside.rend(); ++inner) {
+                waiting.push_back(inner->get());
+            }
+            --reading;
+            changed.notify_all();
+        }
+    });
+
+    std::vector<std::vector<UsageScanner::ListedFile>> listed(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        // Without recursion: the nesting depth comes from outside.
+        std::vector<WalkFolder*> path = {tops[i].get()};
+        while (!path.empty()) {
+            WalkFolder* folder = path.back();
+            path.pop_back();
+            std::move(folder->files.begin(), folder->files.end(), std::back_inserter(listed[i]));
+            for (auto inner = folder->inside.rbegin(); inner != folder->inside.rend(); ++inner) {
+                path.push_back(inner->get());
+            }
+        }
+    }
+    return listed;
+}
+
+} // namespace
+
+void UsageScanner::Reader::reserve(std::size_t needed, std::size_t keep) {
+    if (needed <= capacity) {
+        return;
+    }
+    const std::size_t grown = std::max(needed, capacity * 2);
+    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+    if (keep > 0) {
+        std::memcpy(bigger.get(), data.get(), keep);
+    }
+    data = std::move(bigger);
+    capacity = grown;
+}
+
+UsageScanner::UsageScanner(fs::path home, fs::path limitsFile, std::size_t chunk, Clock clock)
+    : home_(std::move(home)), limitsFile_(std::move(limitsFile)), chunk_(std::max<std::size_t>(chunk, 1)),
+      clock_(std::move(clock)) {}
+
+unsigned UsageScanner::threads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
+std::vector<UsageScanner::ListedFile>
+UsageScanner::recentJSONL(const fs::path& under, TimePoint since,
+                          const std::vector<std::string_view>& extensions) {
+    return std::move(listTrees({{under.native(), extensions}}, since).front());
+}
+
+UsageScanner::Work UsageScanner::appended(const ListedFile& file, bool claude) {
+    FileState& state = files_[file.path];
+    if (file.size < state.offset) {
+        // Truncated, or replaced by a shorter file: read again from the start.
+        state = FileState{};
+    }
+    return Work{&file, &state, claude, false, file.size - state.offset};
+}
+
+UsageScanner::Work UsageScanner::changedChat(const ListedFile& file) {
+    const auto [known, added] = files_.try_emplace(file.path);
+    FileState& state = known->second;
+    const bool same = !added && state.stamp == file.modified && state.offset == file.size;
+    // An empty chat is read all the same, so its time is kept.
+    return Work{&file, &state, false, true, same ? 0 : std::max<std::uint64_t>(file.size, 1)};
+}
+
+UsageScanner::FileState& UsageScanner::update(const ListedFile& file, bool claude, const Calendar& calendar) {
+    const Work work = appended(file, claude);
+    if (work.bytes > 0) {
+        Reader reader;
+        read(work, reader, calendar, clock_());
+    }
+    return *work.state;
+}
+
+UsageScanner::FileState& UsageScanner::updateGemini(const ListedFile& file, const Calendar& calendar,
+                                                    TimePoint now) {
+    const Work work = changedChat(file);
+    if (work.bytes > 0) {
+        Reader reader;
+        read(work, reader, calendar, now);
+    }
+    return *work.state;
+}
+
+void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calendar, TimePoint now) const {
+    const ListedFile& file = *work.file;
+    if (!work.gemini) {
+        const Descriptor fd(openRegular(file.path));
+        if (fd.get() >= 0) {
+            readAppended(fd.get(), file.size, work.claude, calendar, *work.state, reader);
+        }
+        return;
+    }
+
+    FileState fresh;
+    fresh.offset = file.size;
+    fresh.stamp = file.modified;
+    fresh.visited = work.state->visited;
+    const Descriptor fd(file.size <= geminiSizeLimit ? openRegular(file.path) : -1);
+    if (fd.get() >= 0) {
+        // One byte more than listed tells a file that grew since; the next scan reads it again.
+        const std::size_t capacity = static_cast<std::size_t>(file.size) + 1;
+        reader.reserve(capacity, 0);
+        std::size_t length = 0;
+        ssize_t got = 0;
+        while (length < capacity &&
+               (got = readAt(fd.get(), reader.data.get() + length, capacity - length, length)) > 0) {
+            length += static_cast<std::size_t>(got);
+        }
+        if (got >= 0 && length < capacity) {
+            for (const GeminiRecord& record :
+                 UsageParser::gemini(std::string_view(reader.data.get(), length))) {
+                fresh.ledger.add(calendar.startOfDay(record.timestamp), record.usage, 0, 1);
+                if (record.timestamp > now - kRecentWindow) {
+                    fresh.recent.push_back(Sample{record.timestamp, 0, record.usage.total()});
+                }
+            }
+        }
+    }
+    *work.state = std::move(fresh);
+}
+
+void UsageScanner::readAppended(int fd, std::uint64_t size, bool claude, const Calendar& calendar,
+                                FileState& state, Reader& reader) const {
+    // The buffer holds [0, length): the pending start of a line, then the bytes read after it. No
+    // line feed lies before `searched`, so each byte is searched once however long its line is.
+    reader.reserve(state.remainder.size() + std::min<std::uint64_t>(chunk_, size - state.offset), 0);
+    std::memcpy(reader.data.get(), state.remainder.data(), state.remainder.size());
+    std::size_t length = state.remainder.size();
+    std::size_t searched = length;
+
+    while (state.offset < size) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - state.offset));
+        reader.reserve(length + wanted, length);
+        const ssize_t got = readAt(fd, reader.data.get() + length, wanted, state.offset);
+        if (got <= 0) {
+            // What was read so far counts; the next scan resumes from the advanced offset.
+            break;
+        }
+        state.offset += static_cast<std::uint64_t>(got);
+        length += static_cast<std::size_t>(got);
+        char* data = reader.data.get();
+
+        std::size_t start = 0;
+        if (state.skippingLine) {
+            const void* feed = std::memchr(data + searched, '\n', length - searched);
+            if (!feed) {
+                length = searched = 0;
+                continue;
+            }
+            start = searched = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
+            state.skippingLine = false;
+        }
+        while (const void* found = std::memchr(data + searched, '\n', length - searched)) {
+            const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+            ingest(std::string_view(data + start, feed - start), claude, calendar, state);
+            start = searched = feed + 1;
+        }
+        // What is left lies after a line feed of this read, so moving it costs no more than the read.
+        if (start > 0) {
+            std::memmove(data, data + start, length - start);
+            length -= start;
+        }
+        searched = length;
+        if (length > pendingLineLimit) {
+            length = searched = 0;
+            state.skippingLine = true;
+        }
+    }
+    state.remainder.assign(reader.data.get(), length);
+}
+
+void UsageScanner::ingest(std::string_view line, bool claude, const Calendar& calendar,
+                          FileState& state) const {
+    if (claude) {
+        auto record = UsageParser::claude(line);
+        if (!record) {
+            return;
+        }
+        auto [slot, inserted] = state.seen.try_emplace(std::move(record->dedupeKey));
+        Contribution& contribution = slot->second;
+        if (!inserted) {
+            // Streamed copies of one reply: the one with the most output carries the real counts.
+            if (record->usage.output < contribution.tokens.output) {
+                return;
+            }
+            const auto day = state.ledger.days.find(contribution.day);
+            if (day != state.ledger.days.end()) {
+                day->second.tokens = day->second.tokens - contribution.tokens;
+                day->second.cost -= contribution.cost;
+                if (--day->second.calls <= 0) {
+                    state.ledger.days.erase(day);
+                }
+            }
+            if (contribution.sample) {
+                const auto sample =
+                    std::find(state.recent.rbegin(), state.recent.rend(), *contribution.sample);
+                if (sample != state.recent.rend()) {
+                    state.recent.erase(std::next(sample).base());
+                }
+            }
+            if (contribution.minute) {
+                const auto minute = state.minutes.find(*contribution.minute);
+                if (minute != state.minutes.end() && --minute->second <= 0) {
+                    state.minutes.erase(minute);
+                }
+            }
+        }
+        const TimePoint clockNow = clock_();
+        contribution = Contribution{calendar.startOfDay(record->timestamp), record->usage,
+                                    Pricing::cost(record->usage, record->model), std::nullopt, std::nullopt};
+        state.ledger.add(contribution.day, contribution.tokens, contribution.cost, 1);
+        if (record->timestamp > clockNow - kRecentWindow) {
+            contribution.sample = Sample{record->timestamp, contribution.cost, record->usage.total()};
+            state.recent.push_back(*contribution.sample);
+        }
+        if (record->timestamp > clockNow - kActivityWindow) {
+            contribution.minute = epochMinute(record->timestamp);
+            ++state.minutes[*contribution.minute];
+        }
+        return;
+    }
+
+    auto record = UsageParser::codex(line);
+    if (!record) {
+        return;
+    }
+    const TokenUsage delta = record->total - state.codexTotal;
+    if (delta.total() > 0) {
+        state.ledger.add(calendar.startOfDay(record->timestamp), delta, 0, 1);
+        if (record->timestamp > clock_() - kRecentWindow) {
+            state.recent.push_back(Sample{record->timestamp, 0, delta.total()});
+        }
+    }
+    state.codexTotal = record->total;
+    if (record->usedPercent) {
+        state.latestCodex = std::move(*record);
+    }
+}
+
+void UsageScanner::prune(FileState& state, TimePoint now) {
+    const TimePoint oldest = now - kRecentWindow;
+    std::erase_if(state.recent, [&](const Sample& sample) { return sample.at < oldest; });
+    state.minutes.erase(state.minutes.begin(), state.minutes.lower_bound(epochMinute(now - kActivityWindow)));
+}
+
+UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint now) {
+    // A century back is as far as any log goes, and keeps the arithmetic in range.
+    constexpr int kLongestLookBack = 36'525;
+    const TimePoint monthStart = calendar.startOfMonth(now);
+    const TimePoint scanSince =
+        std::min(monthStart, now - std::chrono::days(std::clamp(days, -kLongestLookBack, kLongestLookBack)));
+    const auto exists = [](const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0;
+    };
+
+    UsageSnapshot snapshot;
+    snapshot.claude.available = exists(claudeRoot());
+    snapshot.codex.available = exists(codexRoot());
+    snapshot.gemini.available = exists(geminiRoot());
+
+    std::vector<std::pair<std::string, std::vector<std::string_view>>> roots;
+    for (const auto& [root, available, extension] :
+         {std::tuple{claudeRoot(), snapshot.claude.available, "jsonl"},
+          std::tuple{codexRoot(), snapshot.codex.available, "jsonl"},
+          std::tuple{geminiRoot(), snapshot.gemini.available, "json"}}) {
+        // A missing root is listed as empty.
+        roots.push_back({available ? root.native() : std::string(), {extension}});
+    }
+    auto listed = listTrees(roots, scanSince);
+    std::erase_if(listed[2], [](const ListedFile& file) { return parentName(file.path) != "chats"; });
+
+    // What to read, found one file at a time since it adds states; then read side by side, since
+    // each file's state is its own.
+    const std::uint64_t scan = ++scans_;
+    std::vector<Work> visits[3];
+    std::vector<Work> work;
+    std::uint64_t bytes = 0;
+    for (std::size_t tool = 0; tool < 3; ++tool) {
+        for (const ListedFile& file : listed[tool]) {
+            const Work found = tool == 2 ? changedChat(file) : appended(file, tool == 0);
+            found.state->visited = scan;
+            visits[tool].push_back(found);
+            if (found.bytes > 0) {
+                bytes += found.bytes;
+                work.push_back(found);
+            }
+        }
+    }
+    // The longest first, so that no thread is left with one at the end. A chat is one JSON
+    // document read by a far slower parser than the pre-filtered log lines.
+    const auto cost = [](const Work& item) { return item.gemini ? item.bytes * 16 : item.bytes; };
+    std::stable_sort(work.begin(), work.end(),
+                     [&](const Work& a, const Work& b) { return cost(a) > cost(b); });
+    std::atomic<std::size_t> next = 0;
+    constexpr std::uint64_t kBytesPerThread = 1 << 20;
+    const auto helpers =
+        static_cast<unsigned>(std::min<std::uint64_t>(threads(), 1 + bytes / kBytesPerThread));
+    onThreads(std::min<unsigned>(helpers, static_cast<unsigned>(std::max<std::size_t>(work.size(), 1))), [&] {
+        Reader reader;
+        for (std::size_t i = next++; i < work.size(); i = next++) {
+            read(work[i], reader, calendar, now);
+        }
+    });
+
+    struct Tool {
+        UsageLedger ledger;
+        std::vector<std::pair<TimePoint, double>> costs;
+        std::vector<std::pair<TimePoint, double>> tokens;
+
+        void add(const FileState& state) {
+            ledger.merge(state.ledger);
+            for (const Sample& sample : state.recent) {
+                costs.emplace_back(sample.at, sample.cost);
+                tokens.emplace_back(sample.at, static_cast<double>(sample.tokens));
+            }
+        }
+    };
+    Tool tools[3];
+    std::vector<TimePoint> minutes;
+    std::optional<CodexRecord> newestCodex;
+    for (std::size_t tool = 0; tool < 3; ++tool) {
+        for (const Work& visit : visits[tool]) {
+            FileState& state = *visit.state;
+            ++snapshot.filesScanned;
+            tools[tool].add(state);
+            if (tool == 0) {
+                for (const auto& [minute, calls] : state.minutes) {
+                    minutes.push_back(TimePoint(std::chrono::minutes(minute)));
+                }
+            } else if (tool == 1 && state.latestCodex &&
+                       (!newestCodex || state.latestCodex->timestamp > newestCodex->timestamp)) {
+                // On equal times the one met first stays.
+                newestCodex = state.latestCodex;
+            }
+            if (tool != 2) {
+                // The scan has taken what it needs; what is kept drops what has aged out.
+                prune(state, now);
+            }
+        }
+    }
+    // Deleted files, files now older than the window, files outside the walked folders.
+    std::erase_if(files_, [&](const auto& entry) { return entry.second.visited != scan; });
+
+    const TimePoint today = calendar.startOfDay(now);
+    const TimePoint tomorrow = calendar.startOfDay(now, 1);
+    const TimePoint weekStart = calendar.startOfDay(now, -6);
+    ProviderUsage* usages[3] = {&snapshot.claude, &snapshot.codex, &snapshot.gemini};
+    for (std::size_t tool = 0; tool < 3; ++tool) {
+        ProviderUsage& usage = *usages[tool];
+        usage.today = tools[tool].ledger.total(today, tomorrow);
+        usage.week = tools[tool].ledger.total(weekStart, tomorrow);
+        usage.month = tools[tool].ledger.total(monthStart, tomorrow);
+        usage.hourTokens = static_cast<std::int64_t>(BurnRate::perHour(tools[tool].tokens, now, 3600));
+    }
+    snapshot.claude.hourCost = BurnRate::perHour(tools[0].costs, now, 3600);
+
+    if (newestCodex) {
+        snapshot.codex.usedPercent = newestCodex->usedPercent;
+        snapshot.codex.windowMinutes = newestCodex->windowMinutes;
+        snapshot.codex.resetsAt = newestCodex->resetsAt;
+        snapshot.codex.windows = newestCodex->windows;
+    }
+
+    const Files::ReadResult limits = Files::read(limitsFile_);
+    if (limits.status == Files::ReadStatus::ok) {
+        snapshot.claude.windows = ClaudeLimits::parse(limits.bytes, now);
+    }
+    if (snapshot.claude.windows.empty()) {
+        if (const auto end = ClaudeWindow::resetsAt(std::move(minutes), now, 5)) {
+            snapshot.claude.windows.push_back(QuotaWindow{300, std::nullopt, *end, true});
+        }
+    }
+
+    snapshot.scannedAt = now;
+    return snapshot;
+}
+
+std::size_t UsageScanner::retainedBytes() const {
+    // Node-based containers: the value, two pointers of links, and a bucket pointer per bucket.
+    constexpr std::size_t kNode = 2 * sizeof(void*);
+    const auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
+    std::size_t bytes = sizeof(*this) + files_.bucket_count() * sizeof(void*);
+    for (const auto& [path, state] : files_) {
+        bytes += sizeof(std::pair<const std::string, FileState>) + kNode + text(path);
+        bytes += state.ledger.days.size() * (sizeof(std::pair<const TimePoint, DailyUsage>) + kNode) +
+                 state.ledger.days.bucket_count() * sizeof(void*);
+        bytes += state.seen.bucket_count() * sizeof(void*);
+        for (const auto& [key, contribution] : state.seen) {
+            bytes += sizeof(std::pair<const std::string, Contribution>) + kNode + text(key);
+        }
+        if (state.latestCodex) {
+            bytes += state.latestCodex->windows.capacity() * sizeof(QuotaWindow);
+        }
+        bytes +=
+            text(state.remainder) + state.recent.capacity() * sizeof(Sample) +
+            state.minutes.size() * (sizeof(std::pair<const std::int64_t, std::int64_t>) + 3 * sizeof(void*));
+    }
+    return bytes;
+}
+
+} // namespace orlavo

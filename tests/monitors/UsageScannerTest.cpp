@@ -1,0 +1,554 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Pricing.h"
+#include "core/UsageParser.h"
+#include "monitors/UsageScanner.h"
+#include "support/CivilTime.h"
+#include "support/TemporaryFolder.h"
+#include "support/Unprivileged.h"
+
+using namespace orlavo;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using orlavo::test::utcTime;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const TimePoint kNow = utcTime(2025, 3, 20, 12);
+const Calendar kUtc = Calendar::utc();
+
+std::string isoTime(TimePoint time) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
+    const std::time_t seconds = static_cast<std::time_t>(milliseconds.count() / 1000);
+    std::tm parts{};
+    ::gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  static_cast<int>(milliseconds.count() % 1000));
+    return text;
+}
+
+// One assistant line of a Claude Code transcript, with its line feed.
+std::string claudeLine(const std::string& messageId, TimePoint at, const TokenUsage& usage,
+                       const std::string& model = "claude-sonnet-4-5",
+                       const std::string& requestId = "req_1") {
+    const json line = {{"type", "assistant"},
+                       {"timestamp", isoTime(at)},
+                       {"requestId", requestId},
+                       {"message",
+                        {{"id", messageId},
+                         {"model", model},
+                         {"role", "assistant"},
+                         {"content", json::array({{{"type", "text"}, {"text", "Done."}}})},
+                         {"usage",
+                          {{"input_tokens", usage.input},
+                           {"output_tokens", usage.output},
+                           {"cache_read_input_tokens", usage.cacheRead},
+                           {"cache_creation_input_tokens", usage.cacheWrite}}}}}};
+    return line.dump() + "\n";
+}
+
+// One token_count event of a Codex session log: a running total of output tokens.
+std::string codexLine(TimePoint at, std::int64_t output, std::optional<double> usedPercent = std::nullopt) {
+    json payload = {{"type", "token_count"},
+                    {"info", {{"total_token_usage", {{"input_tokens", 0}, {"output_tokens", output}}}}}};
+    if (usedPercent) {
+        payload["rate_limits"] = {
+            {"primary",
+             {{"used_percent", *usedPercent}, {"window_minutes", 300}, {"resets_in_seconds", 3600}}}};
+    }
+    return json{{"timestamp", isoTime(at)}, {"type", "event_msg"}, {"payload", payload}}.dump() + "\n";
+}
+
+// A Gemini CLI chat file with one message per entry of `outputs`.
+std::string geminiChat(const std::vector<std::pair<TimePoint, std::int64_t>>& outputs) {
+    json messages = json::array();
+    int id = 0;
+    for (const auto& [at, output] : outputs) {
+        messages.push_back({{"id", "m" + std::to_string(++id)},
+                            {"timestamp", isoTime(at)},
+                            {"type", "gemini"},
+                            {"content", "ok"},
+                            {"tokens", {{"input", 10}, {"output", output}}}});
+    }
+    return json{{"sessionId", "s"}, {"messages", messages}}.dump();
+}
+
+void append(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void setModified(const fs::path& path, TimePoint time) {
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    const timespec stamp{static_cast<time_t>(nanoseconds / 1'000'000'000), nanoseconds % 1'000'000'000};
+    const timespec both[2] = {stamp, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), both, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+void expectLedgersNear(const UsageLedger& actual, const UsageLedger& expected) {
+    ASSERT_EQ(actual.days.size(), expected.days.size());
+    for (const auto& [day, usage] : expected.days) {
+        const auto found = actual.days.find(day);
+        ASSERT_NE(found, actual.days.end());
+        EXPECT_EQ(found->second.tokens, usage.tokens);
+        EXPECT_EQ(found->second.calls, usage.calls);
+        EXPECT_NEAR(found->second.cost, usage.cost, 1e-12);
+    }
+}
+
+class UsageScannerTest : public ::testing::Test {
+  protected:
+    UsageScanner scanner(std::size_t chunk = UsageScanner::defaultChunk) {
+        return UsageScanner(home.path(), limitsFile, chunk, [this] { return clock; });
+    }
+
+    fs::path claudeLog(const std::string& name) const {
+        return home / ".claude/projects/-home-dev-app" / name;
+    }
+    fs::path codexLog(const std::string& name) const { return home / ".codex/sessions/2025/03/20" / name; }
+    fs::path geminiLog(const std::string& name) const { return home / ".gemini/tmp/0a1b2c/chats" / name; }
+
+    const UsageScanner::FileState& state(const UsageScanner& scanner, const fs::path& path) const {
+        return scanner.files().at(path.native());
+    }
+
+    test::TemporaryFolder home;
+    fs::path limitsFile = home / ".local/share/Orlavo/claude-limits.json";
+    TimePoint clock = kNow;
+};
+
+} // namespace
+
+TEST_F(UsageScannerTest, WithNoLogFoldersTheSnapshotIsEmpty) {
+    auto usage = scanner();
+    UsageSnapshot expected;
+    expected.scannedAt = kNow;
+    EXPECT_EQ(usage.scan(8, kUtc, kNow), expected);
+
+    // Folders without logs are available, with nothing in them.
+    fs::create_directories(home / ".claude/projects");
+    fs::create_directories(home / ".codex/sessions");
+    fs::create_directories(home / ".gemini/tmp");
+    expected.claude.available = expected.codex.available = expected.gemini.available = true;
+    EXPECT_EQ(usage.scan(8, kUtc, kNow), expected);
+}
+
+TEST_F(UsageScannerTest, ACallCountsOncePerFile) {
+    const std::string line = claudeLine("msg_a", kNow - 1h, {100, 20, 0, 0});
+    test::writeFile(claudeLog("a.jsonl"), line + line);
+    auto usage = scanner();
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+    // The same scan again reads nothing new.
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+
+    // The same line in another file is another call.
+    test::writeFile(claudeLog("b.jsonl"), line);
+    const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.calls, 2);
+    EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{200, 40, 0, 0}));
+    EXPECT_EQ(snapshot.filesScanned, 2);
+}
+
+// Claude Code logs a streamed reply once per content block, with placeholder output counts until
+// the last block: the copy with the most output (the later one on a tie) is the call.
+TEST_F(UsageScannerTest, AStreamedReplyCountsItsFullestCopyWithinAndAcrossScans) {
+    const TimePoint base = utcTime(2025, 3, 20, 11, 40);
+    const std::vector<std::string> lines = {
+        claudeLine("msg_a", base + 10s, {10, 1, 0, 2000}),
+        claudeLine("msg_a", base + 20s, {10, 1, 0, 2000}),
+        claudeLine("msg_b", base + 30s, {5, 40, 0, 0}, "claude-haiku-4-5", "req_2"),
+        claudeLine("msg_a", base + 2min, {10, 300, 0, 2000}),
+        claudeLine("msg_a", base + 3min, {10, 300, 0, 2000}, "claude-opus-4-1"),
+        // A placeholder logged after the real count changes nothing.
+        claudeLine("msg_a", base + 4min, {10, 1, 0, 2000}),
+    };
+    std::vector<ClaudeRecord> records;
+    std::string all;
+    for (const std::string& line : lines) {
+        records.push_back(*UsageParser::claude(line));
+        all += line;
+    }
+    const UsageLedger expected = UsageLedger::fromClaude(records, kUtc);
+    const double opusCost = Pricing::cost({10, 300, 0, 2000}, "claude-opus-4-1");
+    const double haikuCost = Pricing::cost({5, 40, 0, 0}, "claude-haiku-4-5");
+
+    for (const std::size_t chunk : {std::size_t{5}, UsageScanner::defaultChunk}) {
+        for (std::size_t split = 0; split <= lines.size(); ++split) {
+            SCOPED_TRACE(testing::Message()
+                         << "chunk " << chunk << ", first scan reads " << split << " lines");
+            std::string first;
+            for (std::size_t i = 0; i < split; ++i) {
+                first += lines[i];
+            }
+            test::writeFile(claudeLog("a.jsonl"), first);
+            auto usage = scanner(chunk);
+            usage.scan(8, kUtc, kNow);
+            append(claudeLog("a.jsonl"), all.substr(first.size()));
+            const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+
+            const auto& file = state(usage, claudeLog("a.jsonl"));
+            expectLedgersNear(file.ledger, expected);
+            EXPECT_EQ(snapshot.claude.today.calls, 2);
+            EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{15, 340, 0, 2000}));
+            EXPECT_NEAR(snapshot.claude.today.cost, opusCost + haikuCost, 1e-12);
+            EXPECT_NEAR(snapshot.claude.hourCost, opusCost + haikuCost, 1e-12);
+            EXPECT_EQ(snapshot.claude.hourTokens, 2310 + 45);
+            // The reply moved to its last copy's minute; the other call keeps the first minute.
+            const std::map<std::int64_t, std::int64_t> minutes = {
+                {std::chrono::duration_cast<std::chrono::minutes>(base.time_since_epoch()).count(), 1},
+                {std::chrono::duration_cast<std::chrono::minutes>((base + 3min).time_since_epoch()).count(),
+                 1}};
+            EXPECT_EQ(file.minutes, minutes);
+            EXPECT_EQ(file.recent.size(), 2u);
+        }
+    }
+}
+
+TEST_F(UsageScannerTest, ALineSplitAcrossReadsAndScansIsParsedOnceAfterItsLineFeed) {
+    const std::string first = claudeLine("msg_a", kNow - 1h, {1, 2, 3, 4});
+    const std::string second = claudeLine("msg_b", kNow - 1h, {1, 2, 3, 4});
+    const std::string all = first + second;
+    for (const std::size_t split : {std::size_t{0}, std::size_t{1}, first.size() - 1, first.size(),
+                                    first.size() + 1, first.size() + second.size() / 2, all.size() - 1}) {
+        SCOPED_TRACE(split);
+        test::writeFile(claudeLog("a.jsonl"), all.substr(0, split));
+        auto usage = scanner(7);
+        const std::int64_t before = usage.scan(8, kUtc, kNow).claude.today.calls;
+        EXPECT_EQ(before, split < first.size() ? 0 : 1);
+        append(claudeLog("a.jsonl"), all.substr(split));
+        EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
+        EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
+    }
+}
+
+TEST_F(UsageScannerTest, AShorterFileIsReadAgainAndALongerOneReadOn) {
+    const std::string first = claudeLine("msg_a", kNow - 1h, {100, 0, 0, 0});
+    const std::string second = claudeLine("msg_b", kNow - 1h, {20, 0, 0, 0});
+    const std::string third = claudeLine("msg_c", kNow - 1h, {3, 0, 0, 0});
+    auto usage = scanner();
+
+    test::writeFile(claudeLog("a.jsonl"), first + second);
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.tokens.input, 120);
+    // Truncated below what was read: the old counts go, and the first line counts again.
+    test::writeFile(claudeLog("a.jsonl"), first);
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.tokens.input, 100);
+
+    // Replaced by a longer file: reading goes on from the old offset, inside a line whose rest
+    // gives nothing, then the next line counts.
+    const std::string prompt =
+        json{{"type", "user"}, {"message", std::string(2 * first.size(), 'z')}}.dump() + "\n";
+    test::writeFile(claudeLog("a.jsonl"), prompt + third);
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.tokens.input, 103);
+}
+
+TEST_F(UsageScannerTest, CodexRunningTotalsCountTheirIncreases) {
+    // Output totals 100, 250, 250, 90 and 140 add 100, 150, nothing, nothing and 50.
+    const TimePoint base = kNow - 50min;
+    const std::vector<std::string> lines = {
+        codexLine(base, 100, 10.0), codexLine(base + 1min, 250), codexLine(base + 2min, 250, 30.0),
+        codexLine(base + 3min, 90), codexLine(base + 4min, 140),
+    };
+    for (std::size_t split = 0; split <= lines.size(); ++split) {
+        SCOPED_TRACE(split);
+        std::string first, rest;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            (i < split ? first : rest) += lines[i];
+        }
+        test::writeFile(codexLog("rollout.jsonl"), first);
+        auto usage = scanner();
+        usage.scan(8, kUtc, kNow);
+        append(codexLog("rollout.jsonl"), rest);
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{0, 300, 0, 0}));
+        EXPECT_EQ(snapshot.codex.today.calls, 3);
+        EXPECT_EQ(snapshot.codex.today.cost, 0);
+        EXPECT_EQ(snapshot.codex.hourTokens, 300);
+        EXPECT_EQ(snapshot.codex.hourCost, 0);
+        // The last record with a used percent, not the last record.
+        EXPECT_EQ(snapshot.codex.usedPercent, 30.0);
+        EXPECT_EQ(snapshot.codex.windowMinutes, 300);
+        EXPECT_EQ(snapshot.codex.resetsAt, base + 2min + 1h);
+        EXPECT_EQ(snapshot.codex.windows, (std::vector<QuotaWindow>{{300, 30.0, base + 2min + 1h, false}}));
+    }
+}
+
+TEST_F(UsageScannerTest, CodexLimitsComeFromTheNewestRecordOfAnyFile) {
+    test::writeFile(codexLog("a.jsonl"), codexLine(kNow - 30min, 10, 50.0));
+    test::writeFile(codexLog("b.jsonl"), codexLine(kNow - 40min, 10, 20.0) + codexLine(kNow - 5min, 20));
+    const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.codex.usedPercent, 50.0);
+    EXPECT_EQ(snapshot.codex.resetsAt, kNow - 30min + 1h);
+}
+
+TEST_F(UsageScannerTest, TheMonthCountsFromItsFirstDayWhateverTheFilesVisited) {
+    // On the 3rd with days 8, files modified from eight days back are visited.
+    const TimePoint now = utcTime(2025, 3, 3, 12);
+    test::writeFile(claudeLog("february.jsonl"), claudeLine("msg_a", utcTime(2025, 2, 26, 9), {1, 0, 0, 0}));
+    setModified(claudeLog("february.jsonl"), now - 8 * 24h + 1h);
+    test::writeFile(claudeLog("march.jsonl"), claudeLine("msg_b", utcTime(2025, 3, 2, 9), {10, 0, 0, 0}));
+    test::writeFile(claudeLog("older.jsonl"), claudeLine("msg_c", utcTime(2025, 2, 25, 9), {100, 0, 0, 0}));
+    setModified(claudeLog("older.jsonl"), now - 8 * 24h - 1h);
+    auto usage = scanner();
+    UsageSnapshot snapshot = usage.scan(8, kUtc, now);
+    EXPECT_EQ(snapshot.filesScanned, 2);
+    EXPECT_EQ(snapshot.claude.month.tokens.input, 10);
+    EXPECT_EQ(snapshot.claude.week.tokens.input, 11);
+    EXPECT_EQ(snapshot.claude.today.tokens.input, 0);
+
+    // From the 9th on, the month start is the earlier bound.
+    const TimePoint later = utcTime(2025, 3, 20, 12);
+    setModified(claudeLog("february.jsonl"), utcTime(2025, 2, 28, 23));
+    setModified(claudeLog("march.jsonl"), utcTime(2025, 3, 1, 0));
+    snapshot = usage.scan(8, kUtc, later);
+    EXPECT_EQ(snapshot.filesScanned, 1);
+    EXPECT_EQ(snapshot.claude.month.tokens.input, 10);
+    EXPECT_EQ(snapshot.claude.week.calls, 0);
+    EXPECT_EQ(usage.files().size(), 1u);
+}
+
+TEST_F(UsageScannerTest, DaysFollowTheCalendarsZone) {
+    // 23:30 UTC on the 19th is already the 20th in Berlin.
+    const auto berlin = Calendar::named("Europe/Berlin");
+    ASSERT_TRUE(berlin);
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", utcTime(2025, 3, 19, 23, 30), {1, 0, 0, 0}));
+    EXPECT_EQ(scanner().scan(8, kUtc, kNow).claude.today.calls, 0);
+    EXPECT_EQ(scanner().scan(8, *berlin, kNow).claude.today.calls, 1);
+}
+
+TEST_F(UsageScannerTest, ClaudeWindowsComeFromTheLimitsFileElseTheEstimate) {
+    const auto limitsJson = [](double fiveHourReset, double weekReset) {
+        return json{{"rate_limits",
+                     {{"five_hour", {{"used_percentage", 42}, {"resets_at", fiveHourReset}}},
+                      {"seven_day", {{"used_percentage", 7}, {"resets_at", weekReset}}}}}}
+            .dump();
+    };
+    const double now = epochSeconds(kNow);
+    const QuotaWindow estimate{300, std::nullopt, utcTime(2025, 3, 20, 15), true};
+    struct Case {
+        const char* name;
+        std::optional<std::string> limits;
+        std::optional<TimePoint> lastCall;
+        std::vector<QuotaWindow> expected;
+    };
+    const std::vector<Case> cases = {
+        {"current file",
+         limitsJson(now + 600, now + 86400),
+         kNow - 2h,
+         {{300, 42.0, kNow + 10min, false}, {10080, 7.0, kNow + 24h, false}}},
+        {"one window left", limitsJson(now - 1, now + 86400), kNow - 2h, {{10080, 7.0, kNow + 24h, false}}},
+        {"all reset", limitsJson(now - 600, now), kNow - 2h, {estimate}},
+        {"unparsable", "{\"rate_limits\":", kNow - 2h, {estimate}},
+        {"no file", std::nullopt, kNow - 2h, {estimate}},
+        {"no recent call", std::nullopt, std::nullopt, {}},
+        {"block over", std::nullopt, kNow - 6h, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / ".claude");
+        fs::remove_all(limitsFile);
+        if (c.limits) {
+            test::writeFile(limitsFile, *c.limits);
+        }
+        fs::create_directories(claudeLog("").parent_path());
+        if (c.lastCall) {
+            test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", *c.lastCall, {1, 1, 0, 0}));
+        }
+        EXPECT_EQ(scanner().scan(8, kUtc, kNow).claude.windows, c.expected);
+    }
+}
+
+TEST_F(UsageScannerTest, TheLastHourAndTheKeptSamplesFollowTheClock) {
+    const double cost = Pricing::cost({1000, 100, 0, 0}, "claude-sonnet-4-5");
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", kNow - 30min, {1000, 100, 0, 0}) +
+                                              claudeLine("msg_b", kNow - 90min, {1000, 100, 0, 0}) +
+                                              claudeLine("msg_c", kNow - 25h - 30min, {1000, 100, 0, 0}) +
+                                              claudeLine("msg_d", kNow - 27h, {1000, 100, 0, 0}));
+    auto usage = scanner();
+    UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_NEAR(snapshot.claude.hourCost, cost, 1e-12);
+    EXPECT_EQ(snapshot.claude.hourTokens, 1100);
+    EXPECT_EQ(snapshot.claude.week.calls, 4);
+    EXPECT_EQ(state(usage, claudeLog("a.jsonl")).recent.size(), 2u);
+    EXPECT_EQ(state(usage, claudeLog("a.jsonl")).minutes.size(), 3u);
+
+    // An hour later nothing new was read: samples older than two hours and minutes older than 26
+    // hours are dropped.
+    clock = kNow + 1h;
+    snapshot = usage.scan(8, kUtc, clock);
+    EXPECT_EQ(snapshot.claude.hourCost, 0);
+    EXPECT_EQ(snapshot.claude.hourTokens, 0);
+    EXPECT_EQ(state(usage, claudeLog("a.jsonl")).recent.size(), 1u);
+    EXPECT_EQ(state(usage, claudeLog("a.jsonl")).minutes.size(), 2u);
+}
+
+TEST_F(UsageScannerTest, OnlyVisibleRegularLogFilesAreRead) {
+    const std::string line = claudeLine("msg_a", kNow - 1h, {1, 0, 0, 0});
+    test::writeFile(claudeLog("real.jsonl"), line);
+    test::writeFile(home / "elsewhere/outside.jsonl", line);
+    test::writeFile(claudeLog(".hidden.jsonl"), line);
+    test::writeFile(claudeLog(".cache/inside.jsonl"), line);
+    test::writeFile(claudeLog("upper.JSONL"), line);
+    test::writeFile(claudeLog("notes.txt"), line);
+    fs::create_symlink(home / "elsewhere/outside.jsonl", claudeLog("link.jsonl"));
+    fs::create_directory_symlink(home / "elsewhere", claudeLog("linked-folder"));
+    // Opening a FIFO would wait for a writer forever.
+    ASSERT_EQ(::mkfifo(claudeLog("pipe.jsonl").c_str(), 0600), 0);
+    fs::create_directories(claudeLog("sub/deeper"));
+    test::writeFile(claudeLog("sub/deeper/nested.jsonl"), claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
+
+    const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.filesScanned, 2);
+    EXPECT_EQ(snapshot.claude.today.calls, 2);
+}
+
+TEST_F(UsageScannerTest, LinkedRootsAreFollowed) {
+    // Dotfile managers link the tools' folders into the home folder.
+    test::writeFile(home / "dotfiles/claude/projects/app/a.jsonl",
+                    claudeLine("msg_a", kNow - 1h, {1, 0, 0, 0}));
+    test::writeFile(home / "dotfiles/sessions/b.jsonl", codexLine(kNow - 1h, 5));
+    test::writeFile(home / "dotfiles/gemini-tmp/0a1b/chats/c.json", geminiChat({{kNow - 1h, 7}}));
+    fs::create_directory_symlink(home / "dotfiles/claude", home / ".claude");
+    fs::create_directories(home / ".codex");
+    fs::create_directory_symlink(home / "dotfiles/sessions", home / ".codex/sessions");
+    fs::create_directories(home / ".gemini");
+    fs::create_directory_symlink(home / "dotfiles/gemini-tmp", home / ".gemini/tmp");
+
+    const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.filesScanned, 3);
+    EXPECT_EQ(snapshot.claude.today.calls, 1);
+    EXPECT_EQ(snapshot.codex.today.tokens.output, 5);
+    EXPECT_EQ(snapshot.gemini.today.tokens.output, 7);
+}
+
+TEST_F(UsageScannerTest, AnUnreadableFolderIsPassedOver) {
+    const std::string line = claudeLine("msg_a", kNow - 1h, {1, 0, 0, 0});
+    test::writeFile(home / ".claude/projects/closed/a.jsonl", line);
+    test::writeFile(home / ".claude/projects/open/b.jsonl", line);
+    constexpr auto readable = fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& folder :
+         {home.path(), home / ".claude", home / ".claude/projects", home / ".claude/projects/open"}) {
+        fs::permissions(folder, readable);
+    }
+    fs::permissions(home / ".claude/projects/open/b.jsonl", fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(home / ".claude/projects/closed", fs::perms::none);
+
+    EXPECT_TRUE(test::runUnprivileged([&] {
+        const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+        return snapshot.filesScanned == 1 && snapshot.claude.today.calls == 1;
+    }));
+    fs::permissions(home / ".claude/projects/closed", fs::perms::owner_all);
+}
+
+TEST_F(UsageScannerTest, AnOverlongLineIsDroppedUpToItsLineFeed) {
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", kNow - 1h, {1, 0, 0, 0}));
+    append(claudeLog("a.jsonl"), std::string(UsageScanner::pendingLineLimit + 1, 'x'));
+    auto usage = scanner();
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+    EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
+
+    // The rest of the long line goes too; the lines after it count.
+    append(claudeLog("a.jsonl"),
+           std::string(1000, 'y') + "\n" + claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
+    EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
+}
+
+TEST_F(UsageScannerTest, ADeletedFileLeavesTheCounts) {
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", kNow - 1h, {1, 0, 0, 0}));
+    test::writeFile(claudeLog("b.jsonl"), claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
+    auto usage = scanner();
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
+    fs::remove(claudeLog("b.jsonl"));
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+    EXPECT_EQ(usage.files().size(), 1u);
+}
+
+TEST_F(UsageScannerTest, GeminiChatsAreReadWholeWhenTheyChange) {
+    const TimePoint stamp = kNow - 10min;
+    test::writeFile(geminiLog("session-1.json"), geminiChat({{kNow - 30min, 5}, {kNow - 3h, 6}}));
+    setModified(geminiLog("session-1.json"), stamp);
+    // Only files in a "chats" folder are chats.
+    test::writeFile(home / ".gemini/tmp/0a1b2c/logs.json", geminiChat({{kNow - 30min, 100}}));
+    auto usage = scanner();
+    UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.filesScanned, 1);
+    EXPECT_EQ(snapshot.gemini.today.tokens, (TokenUsage{20, 11, 0, 0}));
+    EXPECT_EQ(snapshot.gemini.today.calls, 2);
+    EXPECT_EQ(snapshot.gemini.hourTokens, 15);
+    EXPECT_TRUE(snapshot.gemini.available);
+
+    // Same size and time: not read again.
+    test::writeFile(geminiLog("session-1.json"), geminiChat({{kNow - 30min, 7}, {kNow - 3h, 8}}));
+    setModified(geminiLog("session-1.json"), stamp);
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).gemini.today.tokens.output, 11);
+    // A new time: read again, and its figures replace the old.
+    setModified(geminiLog("session-1.json"), stamp + 1s);
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).gemini.today.tokens.output, 15);
+}
+
+TEST_F(UsageScannerTest, AGeminiChatIsReadUpToTheSizeLimit) {
+    std::string chat = geminiChat({{kNow - 1h, 5}});
+    chat.resize(UsageScanner::geminiSizeLimit, ' ');
+    test::writeFile(geminiLog("big.json"), chat);
+    auto usage = scanner();
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).gemini.today.calls, 1);
+
+    append(geminiLog("big.json"), " ");
+    const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.gemini.today.calls, 0);
+    EXPECT_EQ(snapshot.filesScanned, 1);
+}
+
+TEST_F(UsageScannerTest, LogsReadSideBySideAddUpLikeEachAlone) {
+    // Enough bytes that several threads read: each file's figures are its own.
+    const std::string padding =
+        json{{"type", "user"}, {"message", {{"role", "user"}, {"content", std::string(20'000, 'p')}}}}
+            .dump() +
+        "\n";
+    UsageLedger expected;
+    std::int64_t codexOutput = 0;
+    for (int file = 0; file < 12; ++file) {
+        std::string claude, codex;
+        std::vector<ClaudeRecord> records;
+        for (int call = 0; call < 20; ++call) {
+            const TimePoint at = kNow - std::chrono::hours(call * 7 + file);
+            // Each call twice, as a placeholder and as the real count.
+            for (const std::int64_t output : {std::int64_t{1}, std::int64_t{100 + file + call}}) {
+                const std::string line =
+                    claudeLine("msg_" + std::to_string(call), at, {file, output, call, 0});
+                records.push_back(*UsageParser::claude(line));
+                claude += line + padding;
+            }
+            codex += codexLine(at, (call + 1) * 10) + padding;
+        }
+        expected.merge(UsageLedger::fromClaude(records, kUtc));
+        codexOutput += 200;
+        test::writeFile(claudeLog("session-" + std::to_string(file) + ".jsonl"), claude);
+        test::writeFile(codexLog("rollout-" + std::to_string(file) + ".jsonl"), codex);
+    }
+    const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.filesScanned, 24);
+    const DailyUsage month = expected.total(utcTime(2025, 3, 1), utcTime(2025, 3, 21));
+    EXPECT_EQ(snapshot.claude.month.tokens, month.tokens);
+    EXPECT_EQ(snapshot.claude.month.calls, month.calls);
+    EXPECT_NEAR(snapshot.claude.month.cost, month.cost, 1e-9);
+    EXPECT_EQ(snapshot.codex.month.tokens.output, codexOutput);
+    EXPECT_EQ(snapshot.codex.month.calls, 12 * 20);
+}
