@@ -1,0 +1,56 @@
+#include "platform/MemoryDefaults.h"
+
+namespace orlavo {
+
+template <typename T> std::optional<T> MemoryDefaults::get(std::string_view key) const {
+    const auto found = values.find(key);
+    if (found == values.end()) {
+        return std::nullopt;
+    }
+    const T* value = std::get_if<T>(&found->second);
+    return value ? std::optional<T>(*value) : std::nullopt;
+}
+
+void MemoryDefaults::set(std::string_view key, Value value) {
+    ++writes;
+    values.insert_or_assign(std::string(key), std::move(value));
+}
+
+bool MemoryDefaults::contains(std::string_view key) const {
+    return values.find(key) != values.end();
+}
+
+std::optional<bool> MemoryDefaults::boolean(std::string_view key) const {
+    return get<bool>(key);
+}
+
+std::optional<double> MemoryDefaults::number(std::string_view key) const {
+    return get<double>(key);
+}
+
+std::optional<std::string> MemoryDefaults::text(std::string_view key) const {
+    return get<std::string>(key);
+}
+
+std::optional<std::string> MemoryDefaults::data(std::string_view key) const {
+    const auto value = get<Data>(key);
+    return value ? std::optional<std::string>(value->bytes) : std::nullopt;
+}
+
+void MemoryDefaults::setBoolean(std::string_view key, bool value) {
+    set(key, value);
+}
+
+void MemoryDefaults::setNumber(std::string_view key, double value) {
+    set(key, value);
+}
+
+void MemoryDefaults::setText(std::string_view key, std::string_view value) {
+    set(key, std::string(value));
+}
+
+void MemoryDefaults::setData(std::string_view key, std::string_view bytes) {
+    set(key, Data{std::string(bytes)});
+}
+
+} // namespace orlavo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlavo {
+
+// The user's saved settings: values of four kinds under short keys. Each getter gives nothing when
+// the key is absent or holds a value it can't read as its kind, so callers can tell a missing
+// key (contains) from a malformed one.
+class UserDefaults {
+  public:
+    virtual ~UserDefaults() = default;
+
+    virtual bool contains(std::string_view key) const = 0;
+    virtual std::optional<bool> boolean(std::string_view key) const = 0;
+    virtual std::optional<double> number(std::string_view key) const = 0;
+    virtual std::optional<std::string> text(std::string_view key) const = 0;
+    // Bytes stored as data; a text under the key is not data.
+    virtual std::optional<std::string> data(std::string_view key) const = 0;
+
+    // Each write reaches the store at once.
+    virtual void setBoolean(std::string_view key, bool value) = 0;
+    virtual void setNumber(std::string_view key, double value) = 0;
+    virtual void setText(std::string_view key, std::string_view value) = 0;
+    virtual void setData(std::string_view key, std::string_view bytes) = 0;
+};
+
+} // namespace orlavo

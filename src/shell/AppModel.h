@@ -1,0 +1,362 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include "core/AgentSession.h"
+#include "core/BatteryState.h"
+#include "core/Calendar.h"
+#include "core/FocusClock.h"
+#include "core/Geometry.h"
+#include "core/OLEDCare.h"
+#include "core/PanelTheme.h"
+#include "core/QuotaWindow.h"
+#include "core/ShelfItem.h"
+#include "monitors/AgentScanner.h"
+#include "monitors/BatteryMonitor.h"
+#include "monitors/MeetingsMonitor.h"
+#include "monitors/MicMonitor.h"
+#include "monitors/NowPlayingMonitor.h"
+#include "monitors/UsageScanner.h"
+#include "panel/Theme.h"
+#include "platform/UserDefaults.h"
+#include "shell/ClaudeLink.h"
+
+class QScreen;
+class QTimer;
+
+namespace orlavo {
+
+// A closure the delegate installs at launch; calling it before then does nothing.
+template <typename... Args> class Callback {
+  public:
+    Callback() = default;
+    template <typename Function> Callback(Function function) : function_(std::move(function)) {}
+
+    void operator()(Args... args) const {
+        if (function_) {
+            function_(args...);
+        }
+    }
+    explicit operator bool() const { return static_cast<bool>(function_); }
+
+  private:
+    std::function<void(Args...)> function_;
+};
+
+// One limit window to show.
+struct Quota {
+    // A Claude Code window; else a Codex one.
+    bool claude = false;
+    QuotaWindow window;
+
+    // Red from 95 % used, else orange (also without a percent).
+    const AdaptiveColor& tint() const;
+
+    friend bool operator==(const Quota&, const Quota&) = default;
+};
+
+// The one central model: every setting, every value the panel and the settings window show, the
+// scanners and monitors that feed them and the timers that drive them. Lives on the main thread.
+// Every assignment of a published value is announced through changed(), also an unchanged one, and
+// every setting's setter saves it and runs its side effects on each call.
+class AppModel : public QObject {
+    Q_OBJECT
+
+  public:
+    // The published values, for changed().
+    enum class Field {
+        expanded,
+        clock,
+        now,
+        screens,
+        hoverOpen,
+        fullscreen,
+        displayID,
+        appearance,
+        minutes,
+        onboarded,
+        settingsTab,
+        battery,
+        usage,
+        scanning,
+        focusEnabled,
+        showBattery,
+        trackClaude,
+        trackCodex,
+        trackGemini,
+        panelTheme,
+        island,
+        meetingsEnabled,
+        nowPlayingEnabled,
+        micIndicator,
+        nextMeeting,
+        calendarStatus,
+        nowPlaying,
+        micLive,
+        agents,
+        agentsEnabled,
+        budgetUSD,
+        oledCare,
+        careLevel,
+        careShift,
+        notchWidth,
+        topBand,
+        shelf,
+        claudeLink,
+    };
+    Q_ENUM(Field)
+
+    // Everything the model reads from outside, so tests can give it their own.
+    struct Services {
+        std::unique_ptr<UserDefaults> defaults;
+        std::function<TimePoint()> clock;
+        std::function<Calendar()> calendar;
+        std::unique_ptr<UsageSource> usageScanner;
+        std::unique_ptr<AgentSessionSource> agentScanner;
+        std::function<std::unique_ptr<BatteryMonitor>(BatteryMonitor::OnChange)> batteryMonitor;
+        MeetingsSourceFactory meetingsMonitor;
+        std::function<std::unique_ptr<NowPlayingMonitor>(NowPlayingMonitor::OnChange)> nowPlayingMonitor;
+        std::function<std::unique_ptr<MicMonitor>(MicMonitor::OnChange)> micMonitor;
+        // The link state at creation and whether this copy runs from a place that won't last.
+        ClaudeLink::State claudeLink = ClaudeLink::State::noClaude;
+        bool temporaryLocation = false;
+        bool demo = false;
+        std::optional<std::string> displayName;
+        std::function<QList<QScreen*>()> screens;
+    };
+    // The running system's: the settings file, the home folder's logs, the desktop's services.
+    static Services systemServices();
+
+    explicit AppModel(Services services, QObject* parent = nullptr);
+    ~AppModel() override;
+    AppModel(const AppModel&) = delete;
+    AppModel& operator=(const AppModel&) = delete;
+
+    // Published values. Settings save under their key; the others only announce.
+    bool expanded() const { return expanded_; }
+    void setExpanded(bool value);
+    const FocusClock& clock() const { return clock_; }
+    void setClock(const FocusClock& value);
+    TimePoint now() const { return now_; }
+    void setNow(TimePoint value);
+    // The screens as last read; a screen that went away is left out.
+    QList<QScreen*> screens() const;
+    void setScreens(const QList<QScreen*>& value);
+    bool hoverOpen() const { return hoverOpen_; }
+    void setHoverOpen(bool value);
+    bool fullscreen() const { return fullscreen_; }
+    void setFullscreen(bool value);
+    const std::string& displayID() const { return displayID_; }
+    void setDisplayID(const std::string& value);
+    const std::string& appearance() const { return appearance_; }
+    void setAppearance(const std::string& value);
+    double minutes() const { return minutes_; }
+    void setMinutes(double value);
+    bool onboarded() const { return onboarded_; }
+    void setOnboarded(bool value);
+    const std::string& settingsTab() const { return settingsTab_; }
+    void setSettingsTab(const std::string& value);
+    const std::optional<BatteryState>& battery() const { return battery_; }
+    const UsageSnapshot& usage() const { return usage_; }
+    bool scanning() const { return scanning_; }
+    bool focusEnabled() const { return focusEnabled_; }
+    void setFocusEnabled(bool value);
+    bool showBattery() const { return showBattery_; }
+    void setShowBattery(bool value);
+    bool trackClaude() const { return trackClaude_; }
+    void setTrackClaude(bool value);
+    bool trackCodex() const { return trackCodex_; }
+    void setTrackCodex(bool value);
+    bool trackGemini() const { return trackGemini_; }
+    void setTrackGemini(bool value);
+    PanelTheme panelTheme() const { return panelTheme_; }
+    void setPanelTheme(PanelTheme value);
+    bool island() const { return island_; }
+    void setIsland(bool value);
+    bool meetingsEnabled() const { return meetingsEnabled_; }
+    void setMeetingsEnabled(bool value);
+    bool nowPlayingEnabled() const { return nowPlayingEnabled_; }
+    void setNowPlayingEnabled(bool value);
+    bool micIndicator() const { return micIndicator_; }
+    void setMicIndicator(bool value);
+    const std::optional<Meeting>& nextMeeting() const { return nextMeeting_; }
+    CalendarAuthorization calendarStatus() const { return calendarStatus_; }
+    const std::optional<NowPlaying>& nowPlaying() const { return nowPlaying_; }
+    bool micLive() const { return micLive_; }
+    const std::vector<AgentSession>& agents() const { return agents_; }
+    bool agentsEnabled() const { return agentsEnabled_; }
+    void setAgentsEnabled(bool value);
+    double budgetUSD() const { return budgetUSD_; }
+    void setBudgetUSD(double value);
+    bool oledCare() const { return oledCare_; }
+    void setOledCare(bool value);
+    OLEDCare::Level careLevel() const { return careLevel_; }
+    Size careShift() const { return careShift_; }
+    std::optional<double> notchWidth() const { return notchWidth_; }
+    void setNotchWidth(std::optional<double> value);
+    double topBand() const { return topBand_; }
+    void setTopBand(double value);
+    const std::vector<ShelfItem>& shelf() const { return shelf_; }
+    void setShelf(const std::vector<ShelfItem>& value);
+    ClaudeLink::State claudeLink() const { return claudeLink_; }
+    void setClaudeLink(ClaudeLink::State value);
+
+    // Plain fields.
+    TimePoint lastInteraction() const { return lastInteraction_; }
+    std::int64_t careTick() const { return careTick_; }
+    // Set by the delegate while the panel was opened by hovering.
+    bool expandedByHover = false;
+    bool needsMove() const { return needsMove_; }
+    bool demo() const { return demo_; }
+    // The now-playing strip sends its transport commands through it.
+    NowPlayingMonitor* nowPlayingMonitor() const { return nowPlayingMonitor_.get(); }
+    const QTimer* rescanTimer() const { return rescanTimer_; }
+    const QTimer* agentTimer() const { return agentTimer_; }
+    const QTimer* careTimer() const { return careTimer_; }
+    // The 1-second focus tick; present only while the focus clock runs.
+    const QTimer* timer() const { return timer_; }
+
+    // Installed by the delegate; calling an absent one does nothing.
+    Callback<> reposition;
+    // True when the user clicked, false when the pointer hovered.
+    Callback<bool> openPanel;
+    Callback<> openSettings;
+    Callback<> collapsePanel;
+
+    // Derived values.
+    PanelTheme theme() const { return panelTheme_; }
+    bool careOn() const { return oledCare_; }
+    // Nothing means: follow the system.
+    std::optional<Appearance> scheme() const;
+    std::string title() const;
+    // A screen's id: its name, or "unknown".
+    static std::string id(const QScreen* screen);
+    bool showFocus() const;
+    bool showAgents() const;
+    int attention() const;
+    bool usageEnabled() const;
+    double tileHeight() const;
+    Size panelSize() const;
+    std::vector<Quota> quotas() const;
+    std::optional<Quota> limitAlert() const;
+    // The focus countdown, "25:00".
+    std::string countdown() const;
+
+    // Refreshing.
+    void rescan();
+    void rescanAgents();
+    // Moves now to the current time and reconciles the focus clock, saving it and rescheduling the
+    // tick when its phase changed. Also runs at every OLED-care tick and with every published usage
+    // snapshot, so countdowns and time texts never stand still for long.
+    void tick();
+    void schedule();
+    void persist();
+    void touch();
+    // The OLED-care tick, every 15 seconds.
+    void careTickFired();
+
+    // The shelf.
+    void addToShelf(const std::vector<std::filesystem::path>& files);
+    void removeFromShelf(const ShelfItem& item);
+    // Where the item's file is now; nothing when its bookmark no longer leads to a file.
+    static std::optional<std::filesystem::path> resolve(const ShelfItem& item);
+    // The file's icon, or an empty icon for an item whose file is gone.
+    static QIcon icon(const ShelfItem& item);
+
+    static UsageSnapshot sampleUsage(TimePoint now);
+    static std::vector<AgentSession> sampleAgents(TimePoint now);
+
+  signals:
+    void changed(AppModel::Field field);
+
+  private:
+    void announce(Field field) { emit changed(field); }
+    void load();
+    void saveShelf();
+    void publishUsage(UsageSnapshot snapshot);
+    void publishAgents(std::vector<AgentSession> sessions);
+    void setUsage(UsageSnapshot value);
+    void setScanning(bool value);
+    void setBattery(std::optional<BatteryState> value);
+    void setNextMeeting(std::optional<Meeting> value);
+    void setCalendarStatus(CalendarAuthorization value);
+    void setNowPlaying(std::optional<NowPlaying> value);
+    void setMicLive(bool value);
+    void setAgents(std::vector<AgentSession> value);
+    void setCareLevel(OLEDCare::Level value);
+    void setCareShift(Size value);
+
+    Services services_;
+
+    bool expanded_ = false;
+    FocusClock clock_;
+    TimePoint now_;
+    QList<QPointer<QScreen>> screens_;
+    bool hoverOpen_ = true;
+    bool fullscreen_ = false;
+    std::string displayID_ = "automatic";
+    std::string appearance_ = "system";
+    double minutes_ = 25;
+    bool onboarded_ = false;
+    std::string settingsTab_ = "general";
+    std::optional<BatteryState> battery_;
+    UsageSnapshot usage_;
+    bool scanning_ = false;
+    bool focusEnabled_ = false;
+    bool showBattery_ = true;
+    bool trackClaude_ = true;
+    bool trackCodex_ = true;
+    bool trackGemini_ = true;
+    PanelTheme panelTheme_ = PanelTheme::midnight;
+    bool island_ = true;
+    bool meetingsEnabled_ = false;
+    bool nowPlayingEnabled_ = false;
+    bool micIndicator_ = true;
+    std::optional<Meeting> nextMeeting_;
+    CalendarAuthorization calendarStatus_ = CalendarAuthorization::notDetermined;
+    std::optional<NowPlaying> nowPlaying_;
+    bool micLive_ = false;
+    std::vector<AgentSession> agents_;
+    bool agentsEnabled_ = true;
+    double budgetUSD_ = 0;
+    bool oledCare_ = false;
+    OLEDCare::Level careLevel_ = OLEDCare::Level::awake;
+    Size careShift_;
+    std::optional<double> notchWidth_;
+    double topBand_ = 37;
+    std::vector<ShelfItem> shelf_;
+    ClaudeLink::State claudeLink_ = ClaudeLink::State::noClaude;
+
+    TimePoint lastInteraction_;
+    std::int64_t careTick_ = 0;
+    bool needsMove_ = false;
+    bool demo_ = false;
+    std::unique_ptr<MeetingsSource> meetings_;
+    std::unique_ptr<NowPlayingMonitor> nowPlayingMonitor_;
+    std::unique_ptr<MicMonitor> micMonitor_;
+    std::unique_ptr<BatteryMonitor> batteryMonitor_;
+    QTimer* rescanTimer_ = nullptr;
+    QTimer* agentTimer_ = nullptr;
+    QTimer* careTimer_ = nullptr;
+    QTimer* timer_ = nullptr;
+    // Only the newest usage scan may publish; each rescan takes the next number.
+    std::uint64_t usageGeneration_ = 0;
+    // One worker thread per scanner, each at background priority; declared last so they stop
+    // before anything a scan uses goes away.
+    QThreadPool usageThread_;
+    QThreadPool agentThread_;
+};
+
+} // namespace orlavo

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "platform/MemoryDefaults.h"
+
+using namespace orlavo;
+
+TEST(MemoryDefaults, ValuesKeepTheirKind) {
+    MemoryDefaults defaults;
+    EXPECT_FALSE(defaults.contains("hover"));
+    EXPECT_FALSE(defaults.boolean("hover"));
+
+    defaults.setBoolean("hover", false);
+    defaults.setNumber("minutes", 45);
+    defaults.setText("display", "HDMI-1");
+    defaults.setData("shelf", std::string("[\0]", 3));
+    EXPECT_EQ(defaults.writes, 4);
+
+    EXPECT_EQ(defaults.boolean("hover"), false);
+    EXPECT_EQ(defaults.number("minutes"), 45);
+    EXPECT_EQ(defaults.text("display"), "HDMI-1");
+    EXPECT_EQ(defaults.data("shelf"), std::string("[\0]", 3));
+
+    // Another kind under the key reads as nothing, yet the key is there.
+    EXPECT_TRUE(defaults.contains("minutes"));
+    EXPECT_FALSE(defaults.boolean("minutes"));
+    EXPECT_FALSE(defaults.text("minutes"));
+    EXPECT_FALSE(defaults.number("display"));
+    EXPECT_FALSE(defaults.data("display"));
+    EXPECT_FALSE(defaults.text("shelf"));
+
+    // Writing an equal value still counts as a write and may change the kind.
+    defaults.setNumber("minutes", 45);
+    defaults.setText("minutes", "soon");
+    EXPECT_EQ(defaults.writes, 6);
+    EXPECT_EQ(defaults.text("minutes"), "soon");
+}

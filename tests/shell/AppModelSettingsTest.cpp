@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <QScreen>
+
+#include "platform/SettingsDefaults.h"
+#include "shell/AppModelFakes.h"
+#include "support/TemporaryFolder.h"
+
+using namespace orlavo;
+using namespace orlavo::test;
+using Field = AppModel::Field;
+
+TEST(AppModelSettings, FreshStoreGivesTheDefaultsWithoutWritingAnything) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    harness.settle();
+    for (const bool on : {model.hoverOpen(), model.showBattery(), model.trackClaude(), model.trackCodex(),
+                          model.trackGemini(), model.island(), model.micIndicator(), model.agentsEnabled()}) {
+        EXPECT_TRUE(on);
+    }
+    for (const bool off :
+         {model.fullscreen(), model.onboarded(), model.focusEnabled(), model.meetingsEnabled(),
+          model.nowPlayingEnabled(), model.oledCare(), model.expanded(), model.micLive()}) {
+        EXPECT_FALSE(off);
+    }
+    EXPECT_EQ(model.minutes(), 25);
+    EXPECT_EQ(model.budgetUSD(), 0);
+    EXPECT_EQ(model.displayID(), "automatic");
+    EXPECT_EQ(model.appearance(), "system");
+    EXPECT_EQ(model.settingsTab(), "general");
+    EXPECT_EQ(model.panelTheme(), PanelTheme::midnight);
+    EXPECT_TRUE(model.shelf().empty());
+    EXPECT_EQ(model.clock(), FocusClock{});
+    EXPECT_EQ(model.topBand(), 37);
+    EXPECT_EQ(model.notchWidth(), std::nullopt);
+    EXPECT_EQ(model.careLevel(), OLEDCare::Level::awake);
+    EXPECT_EQ(model.claudeLink(), ClaudeLink::State::available);
+    EXPECT_EQ(model.now(), referenceTime());
+    EXPECT_EQ(model.lastInteraction(), referenceTime());
+    EXPECT_EQ(harness.defaults->writes, 0);
+}
+
+TEST(AppModelSettings, LoadRulesForStoredValues) {
+    using Value = MemoryDefaults::Value;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* key;
+        Value stored;
+        std::function<bool(const AppModel&)> holds;
+        const char* expectation;
+    };
+    const Case cases[] = {
+        {"hover", false, [](const AppModel& m) { return !m.hoverOpen(); }, "stored false stays false"},
+        {"island", std::string("yes"), [](const AppModel& m) { return m.island(); },
+         "unreadable Boolean: default"},
+        {"fullscreen", 1.0, [](const AppModel& m) { return !m.fullscreen(); }, "a number is no Boolean"},
+        {"minutes", 0.0, [](const AppModel& m) { return m.minutes() == 1; }, "0 -> 1"},
+        {"minutes", 500.0, [](const AppModel& m) { return m.minutes() == 180; }, "500 -> 180"},
+        {"minutes", 45.0, [](const AppModel& m) { return m.minutes() == 45; }, "45"},
+        {"minutes", std::string("soon"), [](const AppModel& m) { return m.minutes() == 1; }, "text -> 1"},
+        {"minutes", nan, [](const AppModel& m) { return m.minutes() == 1; }, "NaN -> 1"},
+        {"budget", -20.0, [](const AppModel& m) { return m.budgetUSD() == 0; }, "-20 -> 0"},
+        {"budget", 12.5, [](const AppModel& m) { return m.budgetUSD() == 12.5; }, "12.5"},
+        {"budget", nan, [](const AppModel& m) { return m.budgetUSD() == 0; }, "NaN -> 0"},
+        {"budget", std::string("lots"), [](const AppModel& m) { return m.budgetUSD() == 0; }, "text -> 0"},
+        {"panelTheme", std::string("forest"),
+         [](const AppModel& m) { return m.panelTheme() == PanelTheme::ocean; }, "forest -> ocean"},
+        {"panelTheme", std::string("ocean"),
+         [](const AppModel& m) { return m.panelTheme() == PanelTheme::midnight; }, "ocean -> midnight"},
+        {"panelTheme", std::string("Daylight"),
+         [](const AppModel& m) { return m.panelTheme() == PanelTheme::midnight; }, "other case -> midnight"},
+        {"panelTheme", std::string("graphite"),
+         [](const AppModel& m) { return m.panelTheme() == PanelTheme::graphite; }, "graphite"},
+        {"display", MemoryDefaults::Data{"HDMI-1"},
+         [](const AppModel& m) { return m.displayID() == "automatic"; }, "data is no text"},
+        {"appearance", std::string("dark"), [](const AppModel& m) { return m.appearance() == "dark"; },
+         "dark"},
+        {"agents", false, [](const AppModel& m) { return !m.agentsEnabled(); }, "agents off"},
+        {"meetings", true, [](const AppModel& m) { return m.meetingsEnabled(); }, "meetings on"},
+    };
+    for (const Case& c : cases) {
+        ModelHarness harness;
+        harness.defaults->values[c.key] = c.stored;
+        const AppModel& model = harness.make();
+        EXPECT_TRUE(c.holds(model)) << c.key << ": " << c.expectation;
+        // Loading never writes back, not even a clamped value.
+        EXPECT_EQ(harness.defaults->writes, 0) << c.key;
+    }
+}
+
+TEST(AppModelSettings, UnreadableShelfOrClockStartEmptyAndStayStored) {
+    ModelHarness harness;
+    harness.defaults->values["shelf"] = MemoryDefaults::Data{R"([{"id":"nope","name":"a","bookmark":""}])"};
+    harness.defaults->values["focus"] = MemoryDefaults::Data{"{not json"};
+    const AppModel& model = harness.make();
+    EXPECT_TRUE(model.shelf().empty());
+    EXPECT_EQ(model.clock(), FocusClock{});
+    EXPECT_EQ(harness.defaults->writes, 0);
+    EXPECT_EQ(harness.defaults->data("shelf"), R"([{"id":"nope","name":"a","bookmark":""}])");
+}
+
+namespace {
+
+struct SettingCase {
+    const char* name;
+    std::function<void(AppModel&)> set;
+    Field field;
+    const char* key;
+    bool repositions;
+};
+
+} // namespace
+
+TEST(AppModelSettings, EverySetterSavesAnnouncesAndRunsItsSideEffectsEvenWhenUnchanged) {
+    const SettingCase cases[] = {
+        {"hoverOpen", [](AppModel& m) { m.setHoverOpen(true); }, Field::hoverOpen, "hover", false},
+        {"fullscreen", [](AppModel& m) { m.setFullscreen(false); }, Field::fullscreen, "fullscreen", true},
+        {"displayID", [](AppModel& m) { m.setDisplayID("automatic"); }, Field::displayID, "display", true},
+        {"appearance", [](AppModel& m) { m.setAppearance("system"); }, Field::appearance, "appearance", true},
+        {"minutes", [](AppModel& m) { m.setMinutes(25); }, Field::minutes, "minutes", false},
+        {"onboarded", [](AppModel& m) { m.setOnboarded(false); }, Field::onboarded, "onboarded", true},
+        {"focusEnabled", [](AppModel& m) { m.setFocusEnabled(false); }, Field::focusEnabled, "focusCard",
+         true},
+        {"showBattery", [](AppModel& m) { m.setShowBattery(true); }, Field::showBattery, "showBattery",
+         false},
+        {"panelTheme", [](AppModel& m) { m.setPanelTheme(PanelTheme::midnight); }, Field::panelTheme,
+         "panelTheme", true},
+        {"island", [](AppModel& m) { m.setIsland(true); }, Field::island, "island", true},
+        {"micIndicator", [](AppModel& m) { m.setMicIndicator(true); }, Field::micIndicator, "micIndicator",
+         false},
+        {"budgetUSD", [](AppModel& m) { m.setBudgetUSD(0); }, Field::budgetUSD, "budget", false},
+        {"oledCare", [](AppModel& m) { m.setOledCare(false); }, Field::oledCare, "oledCare", false},
+        {"meetingsEnabled", [](AppModel& m) { m.setMeetingsEnabled(false); }, Field::meetingsEnabled,
+         "meetings", true},
+        {"nowPlayingEnabled", [](AppModel& m) { m.setNowPlayingEnabled(false); }, Field::nowPlayingEnabled,
+         "nowPlaying", true},
+        {"agentsEnabled", [](AppModel& m) { m.setAgentsEnabled(true); }, Field::agentsEnabled, "agents",
+         true},
+    };
+    for (const SettingCase& c : cases) {
+        ModelHarness harness;
+        AppModel& model = harness.make();
+        harness.settle();
+        const int repositionsBefore = harness.repositions;
+        c.set(model);
+        c.set(model);
+        EXPECT_EQ(harness.announcements(c.field), 2) << c.name;
+        EXPECT_EQ(harness.defaults->writes, 2) << c.name;
+        EXPECT_TRUE(harness.defaults->contains(c.key)) << c.name;
+        EXPECT_EQ(harness.repositions - repositionsBefore, c.repositions ? 2 : 0) << c.name;
+    }
+}
+
+TEST(AppModelSettings, StoredFormOfEachKind) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    model.setPanelTheme(PanelTheme::ocean);
+    model.setMinutes(500);
+    model.setBudgetUSD(-3);
+    model.setHoverOpen(false);
+    model.setDisplayID("DP-2");
+    EXPECT_EQ(harness.defaults->text("panelTheme"), "forest");
+    // No clamp on write.
+    EXPECT_EQ(harness.defaults->number("minutes"), 500);
+    EXPECT_EQ(harness.defaults->number("budget"), -3);
+    EXPECT_EQ(harness.defaults->boolean("hover"), false);
+    EXPECT_EQ(harness.defaults->text("display"), "DP-2");
+}
+
+TEST(AppModelSettings, TrackSettersRescanUsage) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    harness.settle();
+    const int scans = harness.usage->calls();
+    model.setTrackCodex(true);
+    EXPECT_TRUE(model.scanning());
+    harness.settle();
+    model.setTrackGemini(false);
+    harness.settle();
+    model.setTrackClaude(true);
+    harness.settle();
+    EXPECT_EQ(harness.usage->calls(), scans + 3);
+    EXPECT_EQ(harness.repositions, 4);
+}
+
+TEST(AppModelSettings, MonitorSettingsStartAndStopTheirMonitorsEveryTime) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    EXPECT_EQ(harness.monitors->meetingStarts, 0);
+    EXPECT_EQ(harness.monitors->nowPlayingStarts, 0);
+    model.setMeetingsEnabled(true);
+    model.setMeetingsEnabled(true);
+    model.setMeetingsEnabled(false);
+    EXPECT_EQ(harness.monitors->meetingStarts, 2);
+    EXPECT_EQ(harness.monitors->meetingStops, 1);
+    model.setNowPlayingEnabled(true);
+    model.setNowPlayingEnabled(false);
+    EXPECT_EQ(harness.monitors->nowPlayingStarts, 1);
+    EXPECT_EQ(harness.monitors->nowPlayingStops, 1);
+    EXPECT_EQ(harness.repositions, 5);
+}
+
+TEST(AppModelSettings, StoredMonitorSettingsStartTheirMonitorsAtCreation) {
+    ModelHarness harness;
+    harness.defaults->values["meetings"] = true;
+    harness.defaults->values["nowPlaying"] = true;
+    harness.monitors->calendarStatus = CalendarAuthorization::denied;
+    const AppModel& model = harness.make();
+    EXPECT_EQ(harness.monitors->meetingStarts, 1);
+    EXPECT_EQ(harness.monitors->nowPlayingStarts, 1);
+    EXPECT_EQ(model.calendarStatus(), CalendarAuthorization::denied);
+}
+
+TEST(AppModelSettings, AgentsSwitchedOffEmptyAtOnceAndOnRescan) {
+    ModelHarness harness;
+    harness.agents->fallback = AppModel::sampleAgents(referenceTime());
+    AppModel& model = harness.make();
+    ASSERT_TRUE(runEventsUntil([&] { return model.agents().size() == 2; }));
+    model.setAgentsEnabled(false);
+    EXPECT_TRUE(model.agents().empty());
+    const int scans = harness.agents->calls();
+    model.setAgentsEnabled(true);
+    ASSERT_TRUE(runEventsUntil([&] { return model.agents().size() == 2; }));
+    EXPECT_EQ(harness.agents->calls(), scans + 1);
+}
+
+TEST(AppModelSettings, OledCareSetterWakesTheCare) {
+    ModelHarness harness;
+    harness.defaults->values["oledCare"] = true;
+    AppModel& model = harness.make();
+    harness.current = at(700);
+    model.careTickFired();
+    ASSERT_EQ(model.careLevel(), OLEDCare::Level::rest);
+    model.setOledCare(true);
+    EXPECT_EQ(model.careLevel(), OLEDCare::Level::awake);
+    EXPECT_EQ(model.lastInteraction(), at(700));
+}
+
+TEST(AppModelSettings, SchemeTitleAndScreenIds) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    struct Case {
+        const char* appearance;
+        std::optional<Appearance> scheme;
+    };
+    for (const Case& c :
+         {Case{"system", std::nullopt}, Case{"dark", Appearance::dark}, Case{"light", Appearance::light},
+          Case{"Dark", Appearance::light}, Case{"", Appearance::light}}) {
+        model.setAppearance(c.appearance);
+        EXPECT_EQ(model.scheme(), c.scheme) << '"' << c.appearance << '"';
+    }
+    EXPECT_EQ(model.title(), "Orlavo");
+    EXPECT_EQ(AppModel::id(nullptr), "unknown");
+    ASSERT_FALSE(model.screens().isEmpty());
+    QScreen* screen = model.screens().first();
+    EXPECT_EQ(AppModel::id(screen), screen->name().isEmpty() ? "unknown" : screen->name().toStdString());
+}
+
+TEST(AppModelSettings, SettingsFileKeepsEveryKeyUnderItsNameAndIsNotRewrittenByLoading) {
+    TemporaryFolder folder;
+    const auto path = folder / "Orlavo.conf";
+    const QString file = QString::fromStdString(path.string());
+    {
+        ModelHarness harness;
+        harness.useStore(std::make_unique<SettingsDefaults>(file));
+        AppModel& model = harness.make();
+        model.setPanelTheme(PanelTheme::ocean);
+        model.setHoverOpen(false);
+        model.setMinutes(45);
+        model.setDisplayID("HDMI-1");
+        model.setBudgetUSD(12.5);
+        model.addToShelf({path});
+    }
+    const std::string contents = readFile(path);
+    for (const char* line : {"panelTheme=forest", "hover=false", "minutes=45", "display=HDMI-1",
+                             "budget=12.5", R"(shelf="@ByteArray([{\"bookmark\":)"}) {
+        EXPECT_NE(contents.find(line), std::string::npos) << line << " in\n" << contents;
+    }
+    {
+        ModelHarness harness;
+        harness.useStore(std::make_unique<SettingsDefaults>(file));
+        const AppModel& model = harness.make();
+        harness.settle();
+        EXPECT_EQ(model.panelTheme(), PanelTheme::ocean);
+        EXPECT_FALSE(model.hoverOpen());
+        EXPECT_EQ(model.minutes(), 45);
+        EXPECT_EQ(model.displayID(), "HDMI-1");
+        EXPECT_EQ(model.budgetUSD(), 12.5);
+        ASSERT_EQ(model.shelf().size(), 1U);
+        EXPECT_EQ(model.shelf()[0].name, "Orlavo.conf");
+    }
+    EXPECT_EQ(readFile(path), contents);
+}
+
+TEST(AppModelSettings, WindowCallbacksDoNothingUntilInstalled) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    model.reposition = {};
+    EXPECT_FALSE(model.openPanel);
+    model.openPanel(true);
+    model.openSettings();
+    model.collapsePanel();
+    model.setIsland(false);
+
+    std::vector<std::string> calls;
+    model.openPanel = [&](bool explicitly) { calls.push_back(explicitly ? "click" : "hover"); };
+    model.openSettings = [&] { calls.push_back("settings"); };
+    model.collapsePanel = [&] { calls.push_back("collapse"); };
+    model.reposition = [&] { calls.push_back("reposition"); };
+    model.openPanel(false);
+    model.openSettings();
+    model.collapsePanel();
+    model.setIsland(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"hover", "settings", "collapse", "reposition"}));
+}
