@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,6 +18,7 @@
 #include "core/Pricing.h"
 #include "core/UsageParser.h"
 #include "platform/Files.h"
+#include "platform/ParallelWork.h"
 
 namespace orlavo {
 
@@ -108,23 +107,6 @@ std::string_view parentName(std::string_view path) {
     return slash == std::string_view::npos ? folder : folder.substr(slash + 1);
 }
 
-// Runs `work` on the calling thread and on up to `count` - 1 more, and waits for all of them.
-template <class Work> void onThreads(unsigned count, const Work& work) {
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < count; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            // No more threads to be had: fewer do the work.
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
-}
-
 // One folder of a walk, read whole: its wanted files and the folders in it.
 struct WalkFolder {
     std::string path;
@@ -203,29 +185,13 @@ listTrees(const std::vector<std::pair<std::string, std::vector<std::string_view>
         waiting.push_back(top.get());
         tops.push_back(std::move(top));
     }
-    std::mutex mutex;
-    std::condition_variable changed;
-    int reading = 0;
-    onThreads(UsageScanner::threads(), [&] {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [&] { return !waiting.empty() || reading == 0; });
-            if (waiting.empty()) {
-                return;
+    visitTree(
+        UsageScanner::threads(), std::move(waiting), [&](WalkFolder& folder) { readFolder(folder, since); },
+        [](WalkFolder& folder, std::vector<WalkFolder*>& next) {
+            for (auto inner = folder.inside.rbegin(); inner != folder.inside.rend(); ++inner) {
+                next.push_back(inner->get());
             }
-            WalkFolder* folder = waiting.back();
-            waiting.pop_back();
-            ++reading;
-            lock.unlock();
-            readFolder(*folder, since);
-            lock.lock();
-            for (auto inner = folder->inside.rbegin(); inner != folder->inside.rend(); ++inner) {
-                waiting.push_back(inner->get());
-            }
-            --reading;
-            changed.notify_all();
-        }
-    });
+        });
 
     std::vector<std::vector<UsageScanner::ListedFile>> listed(tops.size());
     for (std::size_t i = 0; i < tops.size(); ++i) {
@@ -524,12 +490,13 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
     constexpr std::uint64_t kBytesPerThread = 1 << 20;
     const auto helpers =
         static_cast<unsigned>(std::min<std::uint64_t>(threads(), 1 + bytes / kBytesPerThread));
-    onThreads(std::min<unsigned>(helpers, static_cast<unsigned>(std::max<std::size_t>(work.size(), 1))), [&] {
-        Reader reader;
-        for (std::size_t i = next++; i < work.size(); i = next++) {
-            read(work[i], reader, calendar, now);
-        }
-    });
+    runOnThreads(std::min<unsigned>(helpers, static_cast<unsigned>(std::max<std::size_t>(work.size(), 1))),
+                 [&] {
+                     Reader reader;
+                     for (std::size_t i = next++; i < work.size(); i = next++) {
+                         read(work[i], reader, calendar, now);
+                     }
+                 });
 
     struct Tool {
         UsageLedger ledger;

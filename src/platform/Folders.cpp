@@ -1,11 +1,10 @@
 #include "platform/Folders.h"
+#include "platform/ParallelWork.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -128,48 +127,19 @@ void read(Node& node, const Wanted& wanted) {
     }
 }
 
-// Reads every folder of the tree. A walk is mostly waiting on system calls, so a few threads read
-// folders side by side; with none to be had, the calling thread reads them all.
+// Reads every folder of the tree, a few side by side.
 void readTree(Node& top, const Wanted& wanted) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<Node*> waiting = {&top};
-    int reading = 0;
-    auto work = [&] {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [&] { return !waiting.empty() || reading == 0; });
-            if (waiting.empty()) {
-                return;
-            }
-            Node* node = waiting.back();
-            waiting.pop_back();
-            ++reading;
-            lock.unlock();
-            read(*node, wanted);
-            lock.lock();
-            for (const auto& inside : node->inside) {
+    constexpr unsigned kReaders = 4;
+    visitTree(
+        std::min(kReaders, std::max(1u, std::thread::hardware_concurrency())), std::vector<Node*>{&top},
+        [&](Node& node) { read(node, wanted); },
+        [](Node& node, std::vector<Node*>& waiting) {
+            for (const auto& inside : node.inside) {
                 if (inside) {
                     waiting.push_back(inside.get());
                 }
             }
-            --reading;
-            changed.notify_all();
-        }
-    };
-    constexpr unsigned kReaders = 4;
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < std::min(kReaders, std::max(1u, std::thread::hardware_concurrency())); ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+        });
 }
 
 } // namespace
