@@ -5,8 +5,8 @@
 
 #include "monitors/GlibMainContext.h"
 #include "monitors/MeetingsMonitor.h"
-#include "monitors/QtTestApplication.h"
 #include "platform/MemoryCalendarStore.h"
+#include "support/WidgetApplication.h"
 
 using namespace orlavo;
 using namespace std::chrono_literals;
@@ -31,7 +31,7 @@ struct Report {
 // A monitor over the in-memory store, with a fixed clock and its reports collected.
 class MeetingsMonitorTest : public ::testing::Test {
   protected:
-    void SetUp() override { ensureTestApplication(); }
+    void SetUp() override { orlavo::test::ensureWidgetApplication(); }
 
     MeetingsMonitor& makeMonitor(CalendarAuthorization status = CalendarAuthorization::fullAccess,
                                  std::chrono::milliseconds interval = MeetingsMonitor::kRefreshInterval) {
@@ -167,14 +167,14 @@ TEST_F(MeetingsMonitorTest, StartReportsAtOnceAndEveryMinute) {
 
 TEST_F(MeetingsMonitorTest, TheTimerRefreshesUntilStop) {
     makeMonitor(CalendarAuthorization::fullAccess, 5ms).start();
-    ASSERT_TRUE(processEventsUntil([&] { return reports.size() >= 3; }));
+    ASSERT_TRUE(orlavo::test::runEventsUntil([&] { return reports.size() >= 3; }));
 
     monitor->stop();
     const std::size_t afterStop = reports.size();
     EXPECT_EQ(reports.back().meeting, std::nullopt);
     EXPECT_EQ(reports.back().status, CalendarAuthorization::fullAccess);
     EXPECT_EQ(monitor->timer(), nullptr);
-    processEventsFor(50);
+    orlavo::test::runEventsFor(50);
     EXPECT_EQ(reports.size(), afterStop);
 }
 
@@ -257,7 +257,7 @@ TEST_F(MeetingsMonitorTest, OnlyTheNewestQueryIsReported) {
 }
 
 TEST(GlibMainContext, SourcesRunOnTheQtLoop) {
-    ensureTestApplication();
+    orlavo::test::ensureWidgetApplication();
     serveGlibMainContext();
     if (qEnvironmentVariableIsSet("QT_NO_GLIB")) {
         EXPECT_FALSE(qtServesGlibMainContext());
@@ -273,5 +273,5 @@ TEST(GlibMainContext, SourcesRunOnTheQtLoop) {
             return G_SOURCE_REMOVE;
         },
         &ran);
-    EXPECT_TRUE(processEventsUntil([&] { return ran; }));
+    EXPECT_TRUE(orlavo::test::runEventsUntil([&] { return ran; }));
 }

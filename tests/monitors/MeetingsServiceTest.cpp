@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "monitors/MeetingsMonitor.h"
-#include "monitors/QtTestApplication.h"
+#include "support/WidgetApplication.h"
 
 using namespace orlavo;
 using namespace std::chrono_literals;
@@ -148,7 +148,7 @@ TEST(MeetingsService, FollowsTheDesktopCalendars) {
     if (!fs::exists(kCalendarService)) {
         GTEST_SKIP() << "Evolution Data Server is not installed (scripts/install-deps.sh installs it)";
     }
-    ensureTestApplication();
+    orlavo::test::ensureWidgetApplication();
     const TimePoint now = std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now());
     const std::string events =
         "BEGIN:VEVENT\r\nUID:holiday\r\nDTSTAMP:" + utcStamp(now) +
@@ -178,7 +178,7 @@ TEST(MeetingsService, FollowsTheDesktopCalendars) {
 
     // The first report comes once the service answered: today's instance of the recurring standup.
     monitor.start();
-    ASSERT_TRUE(processEventsUntil([&] { return !reports.empty(); }));
+    ASSERT_TRUE(orlavo::test::runEventsUntil([&] { return !reports.empty(); }));
     EXPECT_EQ(reports[0].status, CalendarAuthorization::fullAccess);
     ASSERT_TRUE(reports[0].meeting);
     const Meeting& meeting = *reports[0].meeting;
@@ -197,7 +197,7 @@ TEST(MeetingsService, FollowsTheDesktopCalendars) {
     addEvent("BEGIN:VEVENT\r\nUID:urgent\r\nDTSTAMP:" + utcStamp(now) +
              "\r\nDTSTART:" + utcStamp(now + 10min) + "\r\nDTEND:" + utcStamp(now + 30min) +
              "\r\nSUMMARY:Urgent call\r\nURL:https://meet.google.com/abc-defg-hij\r\nEND:VEVENT\r\n");
-    ASSERT_TRUE(processEventsUntil([&] { return reports.back().meeting.has_value(); }));
+    ASSERT_TRUE(orlavo::test::runEventsUntil([&] { return reports.back().meeting.has_value(); }));
     EXPECT_EQ(reports.back().meeting->title, "Urgent call");
     EXPECT_EQ(reports.back().meeting->provider, "Google Meet");
     EXPECT_EQ(monitor.timer(), nullptr);
