@@ -114,17 +114,7 @@ TEST_F(MicMonitorTest, FollowsTheRunningStateAndTheDefaultInput) {
 
 namespace {
 
-class MicMonitorOnPulseTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        ensureCoreApplication();
-        if (!server_.skipReason().empty()) {
-            GTEST_SKIP() << "Skipped: " << server_.skipReason();
-        }
-        ASSERT_TRUE(server_.failure().empty()) << server_.failure();
-    }
-    PulseTestServer server_;
-};
+using MicMonitorOnPulseTest = PulseServerTest;
 
 } // namespace
 

@@ -11,17 +11,7 @@ using namespace orlavo::test;
 
 namespace {
 
-class PulseAudioInputsTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        ensureCoreApplication();
-        if (!server_.skipReason().empty()) {
-            GTEST_SKIP() << "Skipped: " << server_.skipReason();
-        }
-        ASSERT_TRUE(server_.failure().empty()) << server_.failure();
-    }
-    PulseTestServer server_;
-};
+using PulseAudioInputsTest = PulseServerTest;
 
 } // namespace
 

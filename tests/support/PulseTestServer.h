@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "support/PrivateSessionBus.h"
 #include "support/TemporaryFolder.h"
 
 namespace orlavo::test {
@@ -295,6 +298,19 @@ class PulseTestServer {
     std::string skipReason_;
     std::string failure_;
     std::unique_ptr<PulseControl> control_;
+};
+
+// A test that needs a sound server: skipped with the reason when none is installed.
+class PulseServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureCoreApplication();
+        if (!server_.skipReason().empty()) {
+            GTEST_SKIP() << "Skipped: " << server_.skipReason();
+        }
+        ASSERT_TRUE(server_.failure().empty()) << server_.failure();
+    }
+    PulseTestServer server_;
 };
 
 } // namespace orlavo::test
