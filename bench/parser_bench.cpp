@@ -14,6 +14,7 @@ namespace {
 
 using orlavo::UsageParser::claude;
 using orlavo::UsageParser::codex;
+using orlavo::UsageParser::gemini;
 
 std::mt19937_64& rng() {
     static std::mt19937_64 generator(20250115);
@@ -178,6 +179,57 @@ void ClaudePreFilter(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(ClaudePreFilter);
+
+// A Gemini CLI chat of about `bytes`, pretty-printed the way the tool saves it, or one message per
+// line.
+std::string geminiChat(std::size_t bytes, bool perLine) {
+    const std::string indent = perLine ? "" : "\n    ";
+    std::string messages;
+    std::size_t count = 0;
+    while (messages.size() < bytes) {
+        const auto input = 2000 + rng()() % 58000;
+        const auto output = 50 + rng()() % 3000;
+        const std::string question = escapedProse(100 + rng()() % 1400);
+        const std::string user = indent + R"({"id":")" + uuid() +
+                                 R"(","timestamp":"2025-10-01T12:34:56.789Z","type":"user","content":")" +
+                                 question + R"("})";
+        const std::string reply =
+            indent + R"({"id":")" + uuid() + R"(","timestamp":"2025-10-01T12:35:02.125Z","type":"gemini",)" +
+            R"("content":")" + escapedProse(500 + rng()() % 7500) +
+            R"(","thoughts":[{"subject":"Planning","description":")" + question +
+            R"("}],"tokens":{"input":)" + std::to_string(input) + R"(,"output":)" + std::to_string(output) +
+            R"(,"cached":)" + std::to_string(input / 2) + R"(,"thoughts":)" + std::to_string(output / 3) +
+            R"(,"tool":0,"total":)" + std::to_string(input + output) + R"(},"model":"gemini-2.5-pro"})";
+        if (perLine) {
+            messages += user + "\n" + reply + "\n";
+        } else {
+            messages += (count > 0 ? "," : "") + user + "," + reply;
+        }
+        ++count;
+    }
+    if (perLine) {
+        return messages;
+    }
+    return R"({"sessionId":")" + uuid() + R"(","projectHash":")" + hex(64) +
+           R"(","startTime":"2025-10-01T12:00:00.000Z","lastUpdated":"2025-10-01T13:00:00.000Z","messages":[)" +
+           messages + "\n  ]\n}\n";
+}
+
+void GeminiChat(benchmark::State& state) {
+    const std::string chat = geminiChat(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        auto result = gemini(chat);
+        records = static_cast<std::int64_t>(result.size());
+        benchmark::DoNotOptimize(result);
+    }
+    if (records == 0) {
+        state.SkipWithError("the chat gave no record");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chat.size()));
+}
+// Whole documents of 64 KB and 4 MB, and 4 MB written one message per line.
+BENCHMARK(GeminiChat)->Args({64 << 10, 0})->Args({4 << 20, 0})->Args({4 << 20, 1});
 
 } // namespace
 

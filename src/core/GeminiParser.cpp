@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "core/JsonValue.h"
 #include "core/UsageParser.h"
@@ -37,6 +38,51 @@ std::string secondsText(TimePoint time) {
         text += ".0";
     }
     return text;
+}
+
+struct Tokens {
+    bool isObject = false;
+    std::optional<std::int64_t> input;
+    std::optional<std::int64_t> output;
+    std::optional<std::int64_t> cached;
+    std::optional<std::int64_t> thoughts;
+};
+
+// What an object holds of a message; a repeated member counts by its last value.
+struct Candidate {
+    std::optional<std::string> id;
+    std::optional<std::string> timestamp;
+    std::optional<std::string> model;
+    Tokens tokens;
+};
+
+// The message an object's members make, if they make one.
+std::optional<GeminiRecord> messageRecord(Candidate& c) {
+    const Tokens& tokens = c.tokens;
+    if (!tokens.isObject || (!tokens.input && !tokens.output)) {
+        return std::nullopt;
+    }
+    const auto timestamp =
+        UsageParser::date(c.timestamp ? std::optional<std::string_view>(*c.timestamp) : std::nullopt);
+    if (!timestamp) {
+        return std::nullopt;
+    }
+    const auto count = [](const std::optional<std::int64_t>& value) {
+        return std::max<std::int64_t>(0, value.value_or(0));
+    };
+    const std::int64_t input = count(tokens.input);
+    const std::int64_t cached = count(tokens.cached);
+    const std::int64_t output = count(tokens.output);
+    const std::int64_t thoughts = count(tokens.thoughts);
+    const TokenUsage usage{std::max<std::int64_t>(0, input - cached), addCounts(output, thoughts), cached, 0};
+    std::string id;
+    if (c.id) {
+        id = std::move(*c.id);
+    } else {
+        const std::int64_t sum = addCounts(addCounts(addCounts(usage.input, output), thoughts), cached);
+        id = secondsText(*timestamp) + "-" + std::to_string(sum);
+    }
+    return GeminiRecord{std::move(id), *timestamp, c.model ? std::move(*c.model) : "gemini", usage};
 }
 
 // Finds messages in one JSON document as the parser reads it, without building the document:
@@ -192,22 +238,6 @@ class MessageFinder {
         std::uint64_t order;
     };
 
-    struct Tokens {
-        bool isObject = false;
-        std::optional<std::int64_t> input;
-        std::optional<std::int64_t> output;
-        std::optional<std::int64_t> cached;
-        std::optional<std::int64_t> thoughts;
-    };
-
-    // What an open object holds of a message so far; a repeated member counts by its last value.
-    struct Candidate {
-        std::optional<std::string> id;
-        std::optional<std::string> timestamp;
-        std::optional<std::string> model;
-        Tokens tokens;
-    };
-
     Frame* top() { return frames_.empty() ? nullptr : &frames_.back(); }
 
     // Counts a container; false when it lies inside a part that is not searched.
@@ -304,34 +334,9 @@ class MessageFinder {
     }
 
     void emit(const Frame& frame) {
-        Candidate& c = candidates_[frame.candidate];
-        const Tokens& tokens = c.tokens;
-        if (!tokens.isObject || (!tokens.input && !tokens.output)) {
-            return;
+        if (auto record = messageRecord(candidates_[frame.candidate])) {
+            found_.push_back(Found{frame.order, std::move(*record)});
         }
-        const auto timestamp =
-            UsageParser::date(c.timestamp ? std::optional<std::string_view>(*c.timestamp) : std::nullopt);
-        if (!timestamp) {
-            return;
-        }
-        const auto count = [](const std::optional<std::int64_t>& value) {
-            return std::max<std::int64_t>(0, value.value_or(0));
-        };
-        const std::int64_t input = count(tokens.input);
-        const std::int64_t cached = count(tokens.cached);
-        const std::int64_t output = count(tokens.output);
-        const std::int64_t thoughts = count(tokens.thoughts);
-        const TokenUsage usage{std::max<std::int64_t>(0, input - cached), addCounts(output, thoughts), cached,
-                               0};
-        std::string id;
-        if (c.id) {
-            id = std::move(*c.id);
-        } else {
-            const std::int64_t sum = addCounts(addCounts(addCounts(usage.input, output), thoughts), cached);
-            id = secondsText(*timestamp) + "-" + std::to_string(sum);
-        }
-        found_.push_back(Found{frame.order, GeminiRecord{std::move(id), *timestamp,
-                                                         c.model ? std::move(*c.model) : "gemini", usage}});
     }
 
     std::vector<Frame> frames_;
@@ -343,9 +348,145 @@ class MessageFinder {
     bool container_ = false;
 };
 
-} // namespace
+// Finds the same messages as MessageFinder, in the same order, from simdjson's DOM: several
+// times faster. It refuses whatever simdjson does not read (nesting past its limit, numbers
+// beyond 64 bits, a byte order mark, ...) so that the streaming reader decides those bytes.
+class TreeFinder {
+  public:
+    enum class Outcome : std::uint8_t { refused, noDocument, read };
 
-std::vector<GeminiRecord> UsageParser::gemini(std::string_view bytes) {
+    explicit TreeFinder(simdjson::dom::parser& parser) : parser_(parser) {}
+
+    Outcome find(std::string_view bytes, std::vector<GeminiRecord>& records) {
+        records.clear();
+        Element root;
+        if (parser_.parse(bytes.data(), bytes.size()).get(root) != simdjson::SUCCESS) {
+            return Outcome::refused;
+        }
+        if (!isContainer(root)) {
+            return Outcome::noDocument;
+        }
+        // Pre-order with an explicit stack, children pushed in reverse: the order in which the
+        // streaming reader sees objects begin.
+        stack_.assign(1, root);
+        while (!stack_.empty()) {
+            const Element element = stack_.back();
+            stack_.pop_back();
+            const std::size_t children = stack_.size();
+            if (element.type() == Type::ARRAY) {
+                const simdjson::dom::array array = element.get_array().value_unsafe();
+                for (const Element item : array) {
+                    if (isContainer(item)) {
+                        stack_.push_back(item);
+                    }
+                }
+            } else {
+                visitObject(element.get_object().value_unsafe(), records);
+            }
+            std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(children), stack_.end());
+        }
+        return Outcome::read;
+    }
+
+  private:
+    using Element = simdjson::dom::element;
+    using Type = simdjson::dom::element_type;
+
+    static bool isContainer(Element element) {
+        const Type type = element.type();
+        return type == Type::ARRAY || type == Type::OBJECT;
+    }
+
+    static std::optional<std::string_view> text(Element element) {
+        std::string_view value;
+        if (element.get_string().get(value) != simdjson::SUCCESS) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    static std::optional<std::int64_t> integer(Element element) {
+        switch (element.type()) {
+        case Type::INT64:
+            return element.get_int64().value_unsafe();
+        case Type::UINT64: {
+            const std::uint64_t value = element.get_uint64().value_unsafe();
+            return value <= static_cast<std::uint64_t>(INT64_MAX)
+                       ? std::optional(static_cast<std::int64_t>(value))
+                       : std::nullopt;
+        }
+        case Type::DOUBLE:
+            return integerFromDouble(element.get_double().value_unsafe());
+        default:
+            return std::nullopt;
+        }
+    }
+
+    static Tokens tokens(Element element) {
+        Tokens result;
+        simdjson::dom::object object;
+        if (element.get_object().get(object) != simdjson::SUCCESS) {
+            return result;
+        }
+        result.isObject = true;
+        for (const simdjson::dom::key_value_pair member : object) {
+            if (member.key == "input") {
+                result.input = integer(member.value);
+            } else if (member.key == "output") {
+                result.output = integer(member.value);
+            } else if (member.key == "cached") {
+                result.cached = integer(member.value);
+            } else if (member.key == "thoughts") {
+                result.thoughts = integer(member.value);
+            }
+        }
+        return result;
+    }
+
+    // Members in document order, so a repeated one counts by its last value; every value but
+    // "tokens" is searched.
+    void visitObject(simdjson::dom::object object, std::vector<GeminiRecord>& records) {
+        std::optional<std::string_view> id;
+        std::optional<std::string_view> timestamp;
+        std::optional<std::string_view> model;
+        Tokens found;
+        for (const simdjson::dom::key_value_pair member : object) {
+            if (member.key == "tokens") {
+                found = tokens(member.value);
+                continue;
+            }
+            if (member.key == "id") {
+                id = text(member.value);
+            } else if (member.key == "timestamp") {
+                timestamp = text(member.value);
+            } else if (member.key == "model") {
+                model = text(member.value);
+            }
+            if (isContainer(member.value)) {
+                stack_.push_back(member.value);
+            }
+        }
+        if (!found.isObject) {
+            return;
+        }
+        const auto owned = [](const std::optional<std::string_view>& value) {
+            return value ? std::optional<std::string>(*value) : std::nullopt;
+        };
+        Candidate candidate{owned(id), owned(timestamp), owned(model), found};
+        if (auto record = messageRecord(candidate)) {
+            records.push_back(std::move(*record));
+        }
+    }
+
+    simdjson::dom::parser& parser_;
+    std::vector<Element> stack_;
+};
+
+// A parser keeps its buffers for the next file; one past this size gets a parser of its own so
+// that a rare huge chat does not stay in memory.
+constexpr std::size_t kKeptParserBytes = 16 << 20;
+
+std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
     try {
         std::unordered_map<std::string, GeminiRecord> byId;
         std::vector<std::string> order;
@@ -360,15 +501,36 @@ std::vector<GeminiRecord> UsageParser::gemini(std::string_view bytes) {
             }
         };
 
+        thread_local simdjson::dom::parser keptParser;
+        std::optional<simdjson::dom::parser> ownParser;
+        if (fast && bytes.size() > kKeptParserBytes) {
+            ownParser.emplace();
+        }
+        TreeFinder tree(ownParser ? *ownParser : keptParser);
         MessageFinder finder;
-        if (auto records = finder.find(bytes)) {
+        std::vector<GeminiRecord> treeRecords;
+        const auto find = [&](std::string_view piece) -> std::optional<std::vector<GeminiRecord>> {
+            if (fast) {
+                switch (tree.find(piece, treeRecords)) {
+                case TreeFinder::Outcome::read:
+                    return std::move(treeRecords);
+                case TreeFinder::Outcome::noDocument:
+                    return std::nullopt;
+                case TreeFinder::Outcome::refused:
+                    break;
+                }
+            }
+            return finder.find(piece);
+        };
+
+        if (auto records = find(bytes)) {
             collect(std::move(*records));
         } else {
             std::size_t start = 0;
             while (start < bytes.size()) {
                 const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
                 if (end > start) {
-                    if (auto pieceRecords = finder.find(bytes.substr(start, end - start))) {
+                    if (auto pieceRecords = find(bytes.substr(start, end - start))) {
                         collect(std::move(*pieceRecords));
                     }
                 }
@@ -385,6 +547,16 @@ std::vector<GeminiRecord> UsageParser::gemini(std::string_view bytes) {
     } catch (...) {
         return {};
     }
+}
+
+} // namespace
+
+std::vector<GeminiRecord> UsageParser::gemini(std::string_view bytes) {
+    return readGemini(bytes, true);
+}
+
+std::vector<GeminiRecord> UsageParser::geminiStreaming(std::string_view bytes) {
+    return readGemini(bytes, false);
 }
 
 } // namespace orlavo

@@ -25,5 +25,8 @@ std::optional<CodexRecord> codex(std::string_view line);
 
 // A whole Gemini CLI chat file: one JSON document, or one document per line.
 std::vector<GeminiRecord> gemini(std::string_view bytes);
+// The same with the slower streaming reader alone, which also takes what the fast path refuses
+// (deep nesting, numbers past 64 bits, invalid UTF-8); tests hold the two to the same results.
+std::vector<GeminiRecord> geminiStreaming(std::string_view bytes);
 
 } // namespace orlavo::UsageParser

@@ -148,3 +148,87 @@ TEST(UsageParserGemini, DeeplyNestedFilesStillCount) {
     }
     EXPECT_EQ(UsageParser::gemini(file), (std::vector<GeminiRecord>{kFirstRecord}));
 }
+
+TEST(UsageParserGemini, TheFastPathReadsWhatTheStreamingReaderReads) {
+    const auto withCount = [](const std::string& id, const std::string& count) {
+        return message(id, "2025-01-15T10:00:00Z", R"({"input":)" + count + R"(,"output":1})");
+    };
+    const auto nested = [](std::size_t depth, const std::string& inside) {
+        std::string file;
+        for (std::size_t i = 0; i < depth; ++i) {
+            file += i % 2 ? R"({"a":)" : "[";
+        }
+        file += inside;
+        for (std::size_t i = depth; i-- > 0;) {
+            file += i % 2 ? "}" : "]";
+        }
+        return file;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::vector<std::string> files = {
+        // Nesting and order.
+        R"({"messages":[)" + kFirst + R"(,{"x":{"y":[)" + kSecond + R"(]}}],"other":)" +
+            message("m3", "2025-01-15T11:00:00Z", R"({"input":3})",
+                    R"(,"replies":[)" + message("m4", "2025-01-15T11:00:00Z", R"({"output":4})") + "]") +
+            "}",
+        "{\r\n  \"messages\": [\r\n    " + kFirst + ",\r\n    " + kSecond + "\r\n  ]\r\n}\r\n",
+        R"({"id":)" + kFirst + R"(,"timestamp":[)" + kSecond + R"(],"model":{"inner":)" +
+            withCount("m5", "5") + "}}",
+        // One document per line, with bad lines among good ones.
+        kFirst + "\n\n" + kSecond + "\r\n" + withCount("m3", "3") + "\n",
+        kFirst + "\n" + kSecond.substr(0, 30) + "\n42\n\"text\"\n{\"x\":\"\xFF\"}\n" + withCount("m3", "3"),
+        kFirst + " " + kSecond + "\n" + withCount("m3", "3"),
+        "42\n" + kFirst,
+        bom + kFirst + "\n" + bom + kSecond,
+        bom + "[" + kFirst + "]",
+        kFirst + std::string(1, '\0') + "junk\n" + kSecond,
+        "[" + kFirst + "]\f",
+        "[" + withCount("m1", "1") + "," + withCount("m1", "2") + "]\n" + withCount("m1", "3"),
+        // Repeated members: the last one counts.
+        R"([{"id":"a","id":"b","timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1}}])",
+        R"([{"id":"a","id":7,"timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1}}])",
+        R"([{"id":"a","timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1},"tokens":5}])",
+        R"([{"id":"a","timestamp":"2025-01-15T10:00:00Z","tokens":[1],"tokens":{"output":2}}])",
+        R"([{"id":"a","timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1},"tokens":{"cached":2}}])",
+        R"([{"id":"a","timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1,"input":"x","output":2,"output":3}}])",
+        R"([{"id":"a","timestamp":"2025-01-15T10:00:00Z","timestamp":null,"tokens":{"input":1}}])",
+        R"([{"id":"a","model":"x","timestamp":"2025-01-15T10:00:00Z","model":)" + withCount("in", "1") +
+            R"(,"tokens":{"input":1}}])",
+        // Numbers at and past the integer rule's edges.
+        "[" + withCount("a", "9223372036854775807") + "," + withCount("b", "9223372036854775808") + "," +
+            withCount("c", "18446744073709551615") + "," + withCount("d", "-9223372036854775808") + "]",
+        "[" + withCount("a", "18446744073709551616") + "," + withCount("b", "-9223372036854775809") + "]",
+        "[" + withCount("a", "100000000000000000000000000000") + "]",
+        R"([{"timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1e-400,"output":-0,"cached":5.0,"thoughts":1E2}}])",
+        R"([{"timestamp":"2025-01-15T10:00:00Z","tokens":{"input":2.5,"output":123456789012345678901234567890e-10}}])",
+        "[" + withCount("a", "1e400") + "]\n" + kFirst,
+        "[" + kFirst + R"(,{"big":-1e309})" + "]",
+        // Strings and escapes.
+        R"([{"id":"\u00e9\ud83d\ude00","timestamp":"2025-01-15T10:00:00Z","tokens":{"\u0069nput":1}}])",
+        R"([{"id":"\udc00","timestamp":"2025-01-15T10:00:00Z","tokens":{"input":1}}])" + std::string("\n") +
+            kSecond,
+        R"([{"id":"a\u0000b","timestamp":"2025-01-15T10:00:00Z","tokens":{"inp\u0000ut":1,"output":2}}])",
+        "[{\"id\":\"caf\xC3\xA9\",\"timestamp\":\"2025-01-15T10:00:00Z\",\"tokens\":{\"input\":1}}]",
+        "[{\"id\":\"\xC0\xAF\",\"timestamp\":\"2025-01-15T10:00:00Z\",\"tokens\":{\"input\":1}}]\n" + kSecond,
+        "[{\"id\":\"a\tb\",\"timestamp\":\"2025-01-15T10:00:00Z\",\"tokens\":{\"input\":1}}]\n" + kSecond,
+        // Parts that are not searched, and messages without an id.
+        R"([{"tokens":{"input":1,"nested":)" + kFirst + R"(,"list":[)" + kSecond + "]}}]",
+        R"({"tokens":[)" + kFirst + "]," + R"("tokens":{"x":)" + kSecond + "}}",
+        "[" + message("", "2025-01-15T10:42:10.125Z", R"({"input":1400,"cached":400,"output":100})") + "," +
+            message("", "1969-12-31T23:59:59.5Z", R"({"output":1})") + "]",
+        // Nesting around and past the fast path's depth limit.
+        nested(1023, kFirst),
+        nested(1024, kFirst),
+        nested(1025, kFirst),
+        nested(3000, kFirst) + "\n" + kSecond,
+        "[" + nested(3000, kFirst) + "," + kSecond + "]",
+        // Nothing to read.
+        "",
+        "\n\n",
+        "nonsense",
+        "[" + kFirst,
+    };
+    for (const std::string& file : files) {
+        EXPECT_EQ(UsageParser::gemini(file), UsageParser::geminiStreaming(file)) << file.substr(0, 300);
+    }
+}
