@@ -12,8 +12,8 @@
 
 #include <simdjson.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
 #endif
 
 #include "core/JsonValue.h"
@@ -61,6 +61,52 @@ enum class From { start, end };
 // both match, tested 16 at a time; anchors on rare bytes keep false candidates few. The search runs
 // from either end: the pre-filters touch every byte of a line that lacks the word, so this matters
 // as much as the JSON reading after it.
+#ifdef __x86_64__
+bool hasAvx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+// The positions among the 32 from p where the needle's bytes at `a` and `b` both match.
+__attribute__((target("avx2"))) unsigned wideCandidates(const char* s, std::size_t p, std::size_t a,
+                                                        std::size_t b, char atA, char atB) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + p + a));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + p + b));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(x, _mm256_set1_epi8(atA)), _mm256_cmpeq_epi8(y, _mm256_set1_epi8(atB)))));
+}
+
+// The same candidate test 32 positions at a time, for CPUs that have AVX2; narrows [low, high) to
+// what is left for the narrower loops. Compiled for AVX2 alone, so the binary still runs without it.
+__attribute__((target("avx2"))) bool wideBlocks(const char* s, std::string_view needle, std::size_t a,
+                                                std::size_t b, From from, std::size_t& low,
+                                                std::size_t& high) {
+    const auto matchesAt = [&](std::size_t p) {
+        return std::memcmp(s + p, needle.data(), needle.size()) == 0;
+    };
+    if (from == From::start) {
+        for (; low + 32 <= high; low += 32) {
+            for (unsigned mask = wideCandidates(s, low, a, b, needle[a], needle[b]); mask != 0;
+                 mask &= mask - 1) {
+                if (matchesAt(low + static_cast<unsigned>(__builtin_ctz(mask)))) {
+                    return true;
+                }
+            }
+        }
+    } else {
+        for (; high >= low + 32; high -= 32) {
+            for (unsigned mask = wideCandidates(s, high - 32, a, b, needle[a], needle[b]); mask != 0;
+                 mask &= mask - 1) {
+                if (matchesAt(high - 32 + static_cast<unsigned>(__builtin_ctz(mask)))) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+#endif
+
 bool containsBytes(std::string_view text, std::string_view needle, std::size_t a, std::size_t b, From from) {
     const std::size_t n = text.size();
     const std::size_t m = needle.size();
@@ -73,6 +119,13 @@ bool containsBytes(std::string_view text, std::string_view needle, std::size_t a
     const std::size_t last = n - m;
     std::size_t low = 0;
     std::size_t high = last + 1;
+#ifdef __x86_64__
+    if (hasAvx2()) {
+        if (wideBlocks(s, needle, a, b, from, low, high)) {
+            return true;
+        }
+    }
+#endif
 #ifdef __SSE2__
     const __m128i first = _mm_set1_epi8(needle[a]);
     const __m128i second = _mm_set1_epi8(needle[b]);
