@@ -180,14 +180,19 @@ class LineValues {
     // Compares without keeping a copy.
     bool textEquals(od::value& value, std::string_view expected) { return stringView(value) == expected; }
 
-    // Valid until the parser reads its next document.
-    std::optional<std::string_view> stringView(od::value& value) {
+    // Whether the value is of the type; a value that can't be read breaks the line.
+    bool hasType(od::value& value, od::json_type wanted) {
         od::json_type type;
         if (value.type().get(type)) {
             broken = true;
-            return std::nullopt;
+            return false;
         }
-        if (type != od::json_type::string) {
+        return type == wanted;
+    }
+
+    // Valid until the parser reads its next document.
+    std::optional<std::string_view> stringView(od::value& value) {
+        if (!hasType(value, od::json_type::string)) {
             return std::nullopt;
         }
         std::string_view view;
@@ -199,12 +204,7 @@ class LineValues {
     }
 
     std::optional<double> number(od::value& value) {
-        od::json_type type;
-        if (value.type().get(type)) {
-            broken = true;
-            return std::nullopt;
-        }
-        if (type != od::json_type::number) {
+        if (!hasType(value, od::json_type::number)) {
             return std::nullopt;
         }
         double result = 0;
@@ -218,12 +218,7 @@ class LineValues {
 
     // The one integer rule: whole and within the signed 64-bit range.
     std::optional<std::int64_t> integer(od::value& value) {
-        od::json_type type;
-        if (value.type().get(type)) {
-            broken = true;
-            return std::nullopt;
-        }
-        if (type != od::json_type::number) {
+        if (!hasType(value, od::json_type::number)) {
             return std::nullopt;
         }
         std::int64_t whole = 0;
