@@ -1,15 +1,12 @@
 #include "monitors/AgentFileReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <simdjson.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/JsonValue.h"
+#include "platform/Files.h"
 
 namespace orlavo {
 
@@ -20,57 +17,6 @@ struct AgentFileReader::Parser {
 };
 
 namespace {
-
-// Opened only when it is a regular file: a FIFO or a device under a log's name must neither
-// block nor flood the scanner.
-class RegularFile {
-  public:
-    explicit RegularFile(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
-        struct stat info {};
-        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        size_ = fd_ >= 0 ? static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) : 0;
-    }
-    ~RegularFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    RegularFile(const RegularFile&) = delete;
-    RegularFile& operator=(const RegularFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    std::size_t size() const { return size_; }
-
-    // Appends up to `count` bytes from `offset`; fewer when the file ends first. False on an error.
-    bool readAt(std::size_t offset, std::size_t count, std::string& into) const {
-        const std::size_t base = into.size();
-        into.resize(base + count);
-        std::size_t done = 0;
-        bool ok = true;
-        while (done < count) {
-            const ssize_t got =
-                ::pread(fd_, into.data() + base + done, count - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                ok = got == 0;
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        into.resize(base + done);
-        return ok;
-    }
-
-  private:
-    int fd_;
-    std::size_t size_ = 0;
-};
 
 // Bytes with the zeroed padding the fast parser may read past a line's end.
 class PaddedBytes {
@@ -369,14 +315,14 @@ AgentFileReader::~AgentFileReader() = default;
 
 std::vector<AgentLogRecord> AgentFileReader::tail(const std::filesystem::path& file, std::size_t bytes,
                                                   const Enough& enough) {
-    const RegularFile opened(file);
+    const Files::RegularFile opened(file);
     if (!opened.isOpen()) {
         return {};
     }
     // Bounded by the size seen at opening: what is appended meanwhile belongs to the next scan.
     const std::size_t start = opened.size() >= bytes ? opened.size() - bytes : 0;
     std::string read;
-    if (!opened.readAt(start, opened.size() - start, read) || read.empty()) {
+    if (!opened.appendAt(start, opened.size() - start, read) || read.empty()) {
         return {};
     }
     const PaddedBytes buffer(std::move(read));
@@ -410,18 +356,18 @@ std::vector<AgentLogRecord> AgentFileReader::tail(const std::filesystem::path& f
 
 std::optional<ClaudeSessionFile> AgentFileReader::claudeSession(const std::filesystem::path& file,
                                                                 std::size_t limit) {
-    const RegularFile opened(file);
+    const Files::RegularFile opened(file);
     if (!opened.isOpen() || opened.size() > limit) {
         return std::nullopt;
     }
     // One byte more than the size shows the end in a single read; a file that grew is read on.
     std::string read;
-    if (!opened.readAt(0, opened.size() + 1, read)) {
+    if (!opened.appendAt(0, opened.size() + 1, read)) {
         return std::nullopt;
     }
     while (read.size() > opened.size()) {
         const std::size_t before = read.size();
-        if (before > limit || !opened.readAt(before, 65'536, read)) {
+        if (before > limit || !opened.appendAt(before, 65'536, read)) {
             return std::nullopt;
         }
         if (read.size() == before) {
@@ -463,7 +409,7 @@ std::optional<ClaudeSessionFile> AgentFileReader::claudeSession(const std::files
 }
 
 std::optional<AgentLogRecord> AgentFileReader::head(const std::filesystem::path& file, std::size_t limit) {
-    const RegularFile opened(file);
+    const Files::RegularFile opened(file);
     if (!opened.isOpen()) {
         return std::nullopt;
     }
@@ -473,7 +419,7 @@ std::optional<AgentLogRecord> AgentFileReader::head(const std::filesystem::path&
     std::size_t lineEnd = std::string::npos;
     while (read.size() < limit && lineEnd == std::string::npos) {
         const std::size_t before = read.size();
-        if (!opened.readAt(before, std::min(step, limit - before), read)) {
+        if (!opened.appendAt(before, std::min(step, limit - before), read)) {
             return std::nullopt;
         }
         lineEnd = read.find('\n', before);

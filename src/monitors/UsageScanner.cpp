@@ -66,32 +66,6 @@ class Descriptor {
     int fd_;
 };
 
-// Opens a log for reading only when it is a regular file: a FIFO or a device under a log's name
-// is never opened, and a link swapped in after the listing is not followed.
-int openRegular(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Reads up to `count` bytes at `offset`; 0 at the end of the file, -1 on an error.
-ssize_t readAt(int fd, char* into, std::size_t count, std::uint64_t offset) {
-    while (true) {
-        const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        return got;
-    }
-}
-
 bool hasExtension(std::string_view name, const std::vector<std::string_view>& extensions) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) {
@@ -277,9 +251,10 @@ UsageScanner::FileState& UsageScanner::updateGemini(const ListedFile& file, cons
 void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calendar, TimePoint now) const {
     const ListedFile& file = *work.file;
     if (!work.gemini) {
-        const Descriptor fd(openRegular(file.path));
-        if (fd.get() >= 0) {
-            readAppended(fd.get(), file.size, work.claude, calendar, *work.state, reader);
+        // A link swapped in after the listing is not followed.
+        const Files::RegularFile log(file.path, Files::RegularFile::Links::refuse);
+        if (log.isOpen()) {
+            readAppended(log, file.size, work.claude, calendar, *work.state, reader);
         }
         return;
     }
@@ -288,15 +263,20 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
     fresh.offset = file.size;
     fresh.stamp = file.modified;
     fresh.visited = work.state->visited;
-    const Descriptor fd(file.size <= geminiSizeLimit ? openRegular(file.path) : -1);
-    if (fd.get() >= 0) {
+    if (file.size > geminiSizeLimit) {
+        // Too large to be a chat: it counts as empty.
+        *work.state = std::move(fresh);
+        return;
+    }
+    const Files::RegularFile chat(file.path, Files::RegularFile::Links::refuse);
+    if (chat.isOpen()) {
         // One byte more than listed tells a file that grew since; the next scan reads it again.
         const std::size_t capacity = static_cast<std::size_t>(file.size) + 1;
         reader.reserve(capacity, 0);
         std::size_t length = 0;
-        ssize_t got = 0;
+        long got = 0;
         while (length < capacity &&
-               (got = readAt(fd.get(), reader.data.get() + length, capacity - length, length)) > 0) {
+               (got = chat.readAt(length, reader.data.get() + length, capacity - length)) > 0) {
             length += static_cast<std::size_t>(got);
         }
         if (got >= 0 && length < capacity) {
@@ -312,8 +292,8 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
     *work.state = std::move(fresh);
 }
 
-void UsageScanner::readAppended(int fd, std::uint64_t size, bool claude, const Calendar& calendar,
-                                FileState& state, Reader& reader) const {
+void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t size, bool claude,
+                                const Calendar& calendar, FileState& state, Reader& reader) const {
     // The buffer holds [0, length): the pending start of a line, then the bytes read after it. No
     // line feed lies before `searched`, so each byte is searched once however long its line is.
     reader.reserve(state.remainder.size() + std::min<std::uint64_t>(chunk_, size - state.offset), 0);
@@ -325,7 +305,7 @@ void UsageScanner::readAppended(int fd, std::uint64_t size, bool claude, const C
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - state.offset));
         reader.reserve(length + wanted, length);
-        const ssize_t got = readAt(fd, reader.data.get() + length, wanted, state.offset);
+        const long got = log.readAt(state.offset, reader.data.get() + length, wanted);
         if (got <= 0) {
             // What was read so far counts; the next scan resumes from the advanced offset.
             break;

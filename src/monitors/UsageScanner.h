@@ -18,6 +18,7 @@
 #include "core/UsageLedger.h"
 #include "core/UsageRecords.h"
 #include "monitors/UsageSnapshot.h"
+#include "platform/Files.h"
 
 namespace orlavo {
 
@@ -154,8 +155,8 @@ class UsageScanner final : public UsageSource {
     // Reads nothing when the chat's size and time are those it was last read with.
     Work changedChat(const ListedFile& file);
     void read(const Work& work, Reader& reader, const Calendar& calendar, TimePoint now) const;
-    void readAppended(int fd, std::uint64_t size, bool claude, const Calendar& calendar, FileState& state,
-                      Reader& reader) const;
+    void readAppended(const Files::RegularFile& log, std::uint64_t size, bool claude,
+                      const Calendar& calendar, FileState& state, Reader& reader) const;
 
     std::filesystem::path home_;
     std::filesystem::path limitsFile_;

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -89,44 +90,85 @@ std::optional<struct stat> statOf(const std::filesystem::path& path) {
 
 } // namespace
 
+RegularFile::RegularFile(const std::filesystem::path& path, Links links) {
+    // Non-blocking, so opening a FIFO returns at once; it is closed again below.
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
+    fd_ = ::open(path.c_str(), flags);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        error_ = EINVAL;
+        return;
+    }
+    size_ = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+}
+
+RegularFile::~RegularFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+long RegularFile::readAt(std::uint64_t offset, char* into, std::size_t count) const {
+    while (true) {
+        const ssize_t got = ::pread(fd_, into, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got;
+    }
+}
+
+bool RegularFile::appendAt(std::uint64_t offset, std::size_t count, std::string& into) const {
+    const std::size_t base = into.size();
+    into.resize(base + count);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < count) {
+        const long got = readAt(offset + done, into.data() + base + done, count - done);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    into.resize(base + done);
+    return ok;
+}
+
 ReadResult read(const std::filesystem::path& path, std::size_t limit) {
     ReadResult result;
-    // Non-blocking so a FIFO under a watched name can't stall us; it is rejected below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        result.status = (errno == ENOENT || errno == ENOTDIR) ? ReadStatus::missing : ReadStatus::unreadable;
+    const RegularFile file(path);
+    if (!file.isOpen()) {
+        const bool missing = file.openError() == ENOENT || file.openError() == ENOTDIR;
+        result.status = missing ? ReadStatus::missing : ReadStatus::unreadable;
         return result;
     }
-    result.status = ReadStatus::unreadable;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        std::string bytes;
-        std::array<char, 65536> chunk{};
-        bool failed = false;
-        while (true) {
-            const ssize_t count = ::read(fd, chunk.data(), chunk.size());
-            if (count < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                failed = true;
-                break;
-            }
-            if (count == 0) {
-                break;
-            }
-            if (bytes.size() + static_cast<std::size_t>(count) > limit) {
-                failed = true;
-                break;
-            }
-            bytes.append(chunk.data(), static_cast<std::size_t>(count));
+    // Read to the end, not to the size: files under /proc report none.
+    std::string bytes;
+    constexpr std::size_t kChunk = 65536;
+    while (true) {
+        const std::size_t before = bytes.size();
+        if (!file.appendAt(before, kChunk, bytes)) {
+            result.status = ReadStatus::unreadable;
+            return result;
         }
-        if (!failed) {
-            result.status = ReadStatus::ok;
-            result.bytes = std::move(bytes);
+        if (bytes.size() > limit) {
+            result.status = ReadStatus::unreadable;
+            return result;
+        }
+        if (bytes.size() < before + kChunk) {
+            break;
         }
     }
-    ::close(fd);
+    result.status = ReadStatus::ok;
+    result.bytes = std::move(bytes);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,6 +16,35 @@ struct ReadResult {
 };
 
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
+
+// A file opened for reading only when it is a regular file: a FIFO or a device under a watched
+// name is never opened for real (it could block, or never end).
+class RegularFile {
+  public:
+    enum class Links { follow, refuse };
+
+    explicit RegularFile(const std::filesystem::path& path, Links links = Links::follow);
+    ~RegularFile();
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Why it isn't open: the error of the open, or EINVAL for a file that isn't regular.
+    int openError() const { return error_; }
+    // The size when it was opened.
+    std::uint64_t size() const { return size_; }
+
+    // Reads up to `count` bytes at `offset`: the count read, 0 at the end, -1 on an error.
+    long readAt(std::uint64_t offset, char* into, std::size_t count) const;
+    // Appends up to `count` bytes from `offset` to `into`; fewer when the file ends first. False on
+    // an error.
+    bool appendAt(std::uint64_t offset, std::size_t count, std::string& into) const;
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+    std::uint64_t size_ = 0;
+};
 
 // Reads a whole regular file. A file that is absent is `missing`; one that exists but can't be
 // read in full (permissions, I/O error, not a regular file, larger than the limit) is `unreadable`,
