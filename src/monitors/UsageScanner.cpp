@@ -18,6 +18,7 @@
 #include "core/Pricing.h"
 #include "core/UsageParser.h"
 #include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/ParallelWork.h"
 
 namespace orlavo {
@@ -98,48 +99,35 @@ void readFolder(WalkFolder& folder, TimePoint since) {
         // An unreadable folder is passed over.
         return;
     }
-    alignas(dirent64) char buffer[32'768];
-    while (true) {
-        const ssize_t count = ::getdents64(fd.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        // A listing that fails midway keeps what it found.
-        if (count <= 0) {
+    // A listing that fails midway keeps what it found.
+    Folders::forEachEntry(fd.get(), [&](std::string_view name, unsigned char type) {
+        if (name.starts_with('.')) {
             return;
         }
-        for (ssize_t offset = 0; offset < count;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-            offset += entry->d_reclen;
-            const std::string_view name = entry->d_name;
-            if (name.starts_with('.')) {
-                continue;
+        const bool wanted = hasExtension(name, *folder.extensions);
+        bool isFolder = type == DT_DIR;
+        struct stat info {};
+        if (type == DT_UNKNOWN || (type == DT_REG && wanted)) {
+            if (::fstatat(fd.get(), name.data(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                return;
             }
-            const bool wanted = hasExtension(name, *folder.extensions);
-            bool isFolder = entry->d_type == DT_DIR;
-            struct stat info {};
-            if (entry->d_type == DT_UNKNOWN || (entry->d_type == DT_REG && wanted)) {
-                if (::fstatat(fd.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                    continue;
-                }
-                isFolder = S_ISDIR(info.st_mode);
-                if (wanted && S_ISREG(info.st_mode) && timeOf(info.st_mtim) >= since) {
-                    std::string path;
-                    path.reserve(folder.path.size() + 1 + name.size());
-                    path.append(folder.path).append("/").append(name);
-                    folder.files.push_back(
-                        {std::move(path), static_cast<std::uint64_t>(info.st_size), timeOf(info.st_mtim)});
-                }
-            }
-            if (isFolder) {
-                auto inner = std::make_unique<WalkFolder>();
-                inner->path.reserve(folder.path.size() + 1 + name.size());
-                inner->path.append(folder.path).append("/").append(name);
-                inner->extensions = folder.extensions;
-                folder.inside.push_back(std::move(inner));
+            isFolder = S_ISDIR(info.st_mode);
+            if (wanted && S_ISREG(info.st_mode) && timeOf(info.st_mtim) >= since) {
+                std::string path;
+                path.reserve(folder.path.size() + 1 + name.size());
+                path.append(folder.path).append("/").append(name);
+                folder.files.push_back(
+                    {std::move(path), static_cast<std::uint64_t>(info.st_size), timeOf(info.st_mtim)});
             }
         }
-    }
+        if (isFolder) {
+            auto inner = std::make_unique<WalkFolder>();
+            inner->path.reserve(folder.path.size() + 1 + name.size());
+            inner->path.append(folder.path).append("/").append(name);
+            inner->extensions = folder.extensions;
+            folder.inside.push_back(std::move(inner));
+        }
+    });
 }
 
 // Lists the trees under the roots side by side: a walk is mostly waiting on the kernel. Gives each

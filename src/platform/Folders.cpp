@@ -17,8 +17,6 @@ namespace orlavo::Folders {
 
 namespace {
 
-// Reads the entries straight from the kernel: a walk over thousands of logs is mostly system
-// calls, and the directory stream would add two more for every folder.
 class OpenFolder {
   public:
     OpenFolder(int at, const char* path) : fd_(::openat(at, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
@@ -37,44 +35,51 @@ class OpenFolder {
             return std::nullopt;
         }
         std::vector<Entry> listed;
-        alignas(dirent64) std::array<char, 32'768> buffer;
-        while (true) {
-            const ssize_t count = ::getdents64(fd_, buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                return std::nullopt;
-            }
-            if (count == 0) {
-                return listed;
-            }
-            for (ssize_t offset = 0; offset < count;) {
-                const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
-                offset += entry->d_reclen;
-                const std::string_view name = entry->d_name;
-                if (name == "." || name == "..") {
-                    continue;
-                }
-                listed.push_back({std::string(name), isFolder(entry->d_type, entry->d_name)});
-            }
+        if (!forEachEntry(fd_, [&](std::string_view name, unsigned char type) {
+                listed.push_back({std::string(name), isFolder(type, name)});
+            })) {
+            return std::nullopt;
         }
+        return listed;
     }
 
   private:
-    bool isFolder(unsigned char type, const char* name) const {
+    bool isFolder(unsigned char type, std::string_view name) const {
         if (type != DT_UNKNOWN) {
             return type == DT_DIR;
         }
         // Some file systems don't report the type in the listing.
         struct stat info {};
-        return ::fstatat(fd_, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        return ::fstatat(fd_, name.data(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
     }
 
     int fd_;
 };
 
 } // namespace
+
+bool forEachEntry(int fd, const std::function<void(std::string_view name, unsigned char type)>& visit) {
+    // Straight from the kernel: a walk over thousands of logs is mostly system calls, and the
+    // directory stream would add two more for every folder.
+    alignas(dirent64) std::array<char, 32'768> buffer;
+    while (true) {
+        const ssize_t count = ::getdents64(fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count == 0;
+        }
+        for (ssize_t offset = 0; offset < count;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+            offset += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                visit(name, entry->d_type);
+            }
+        }
+    }
+}
 
 std::optional<std::vector<Entry>> list(const std::filesystem::path& folder) {
     return OpenFolder(AT_FDCWD, folder.c_str()).entries();

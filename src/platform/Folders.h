@@ -16,6 +16,12 @@ struct Entry {
     bool isFolder = false;
 };
 
+// Calls visit(name, type) for each entry the kernel lists in the open folder `fd`, in listing order,
+// without "." and ".."; `type` is the listing's DT_ value (DT_UNKNOWN where the file system doesn't
+// say); `name.data()` is NUL-terminated, so it can go to the *at() calls. False when the listing
+// fails; what was visited before stays visited.
+bool forEachEntry(int fd, const std::function<void(std::string_view name, unsigned char type)>& visit);
+
 // The entries of a folder in listing order, without "." and ".."; nothing when it can't be listed.
 std::optional<std::vector<Entry>> list(const std::filesystem::path& folder);
 
