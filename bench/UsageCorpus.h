@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include "core/Time.h"
+#include "support/CivilTime.h"
 
 namespace orlavo::bench {
 
@@ -141,19 +142,6 @@ class UsageCorpus {
         return text;
     }
 
-    static std::string isoTime(TimePoint time) {
-        const auto milliseconds =
-            std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-        const std::time_t seconds = static_cast<std::time_t>(milliseconds.count() / 1000);
-        std::tm parts{};
-        ::gmtime_r(&seconds, &parts);
-        char text[64];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                      parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                      static_cast<int>(milliseconds.count() % 1000));
-        return text;
-    }
-
     void advance(Session& session, double seconds) {
         session.at += std::chrono::duration_cast<TimePoint::duration>(Seconds(seconds));
     }
@@ -180,7 +168,7 @@ class UsageCorpus {
             session.bytes += "{" + claudeCommon(session) +
                              R"("type":"user","message":{"role":"user","content":")" +
                              prose(between(100, 2'000)) + R"("},"uuid":")" + uuid() + R"(","timestamp":")" +
-                             isoTime(session.at) + "\"}\n";
+                             test::isoTime(session.at) + "\"}\n";
             advance(session, uniform(2, 20));
             const std::string messageId = "msg_01" + base62(22);
             const std::string requestId = "req_011C" + base62(20);
@@ -216,7 +204,7 @@ class UsageCorpus {
                     std::to_string(cacheWrite) + R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" +
                     std::to_string(last ? output : 1) + R"(,"service_tier":"standard"}},"requestId":")" +
                     requestId + R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" +
-                    isoTime(session.at) + "\"}\n";
+                    test::isoTime(session.at) + "\"}\n";
                 advance(session, uniform(0.5, 8));
             }
             // The tool's result: the long lines of a transcript, kept twice as Claude Code does.
@@ -225,7 +213,7 @@ class UsageCorpus {
                 "{" + claudeCommon(session) +
                 R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01)" + base62(22) +
                 R"(","type":"tool_result","content":")" + result + R"("}]},"uuid":")" + uuid() +
-                R"(","timestamp":")" + isoTime(session.at) +
+                R"(","timestamp":")" + test::isoTime(session.at) +
                 R"(","toolUseResult":{"type":"text","file":{"filePath":"/home/dev/project/src/a.cpp","content":")" +
                 result + "\"}}}\n";
             advance(session, uniform(1, 30));
@@ -253,7 +241,7 @@ class UsageCorpus {
     // ---- Codex CLI
 
     std::string codexEvent(const Session& session, const std::string& type, const std::string& payload) {
-        return R"({"timestamp":")" + isoTime(session.at) + R"(","type":")" + type + R"(","payload":)" +
+        return R"({"timestamp":")" + test::isoTime(session.at) + R"(","type":")" + type + R"(","payload":)" +
                payload + "}\n";
     }
 
@@ -310,7 +298,7 @@ class UsageCorpus {
         Session session;
         session.id = uuid();
         session.at = start(bytes, end);
-        const std::string stamp = isoTime(session.at);
+        const std::string stamp = test::isoTime(session.at);
         const std::string day = stamp.substr(0, 10);
         std::string name = "rollout-" + stamp.substr(0, 19) + "-" + session.id + ".jsonl";
         std::replace(name.begin(), name.end(), ':', '-');
@@ -343,7 +331,7 @@ class UsageCorpus {
         while (size < bytes) {
             const std::string question = prose(between(100, 1'500));
             messages.push_back({{"id", uuid()},
-                                {"timestamp", isoTime(session.at)},
+                                {"timestamp", test::isoTime(session.at)},
                                 {"type", "user"},
                                 {"content", question}});
             advance(session, uniform(2, 30));
@@ -352,7 +340,7 @@ class UsageCorpus {
             const auto output = static_cast<std::int64_t>(between(50, 3'000));
             messages.push_back(
                 {{"id", uuid()},
-                 {"timestamp", isoTime(session.at)},
+                 {"timestamp", test::isoTime(session.at)},
                  {"type", "gemini"},
                  {"content", answer},
                  {"thoughts", json::array({{{"subject", "Planning"}, {"description", question}}})},
@@ -370,7 +358,7 @@ class UsageCorpus {
         const json chat = {{"sessionId", session.id},
                            {"projectHash", hex(64)},
                            {"startTime", messages.front()["timestamp"]},
-                           {"lastUpdated", isoTime(session.at)},
+                           {"lastUpdated", test::isoTime(session.at)},
                            {"messages", messages}};
         session.bytes = chat.dump(2);
         session.path = home / ".gemini/tmp" / hex(64) / "chats" / ("session-" + session.id + ".json");

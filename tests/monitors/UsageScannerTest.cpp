@@ -22,6 +22,7 @@
 using namespace orlavo;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using orlavo::test::isoTime;
 using orlavo::test::utcTime;
 
 namespace {
@@ -30,18 +31,6 @@ namespace fs = std::filesystem;
 
 const TimePoint kNow = utcTime(2025, 3, 20, 12);
 const Calendar kUtc = Calendar::utc();
-
-std::string isoTime(TimePoint time) {
-    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch());
-    const std::time_t seconds = static_cast<std::time_t>(milliseconds.count() / 1000);
-    std::tm parts{};
-    ::gmtime_r(&seconds, &parts);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(milliseconds.count() % 1000));
-    return text;
-}
 
 // One assistant line of a Claude Code transcript, with its line feed.
 std::string claudeLine(const std::string& messageId, TimePoint at, const TokenUsage& usage,
