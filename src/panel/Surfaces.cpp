@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "panel/Theme.h"
+#include "model/Theme.h"
 
 namespace orlavo {
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 
 #include "panel/Surfaces.h"
-#include "panel/Theme.h"
+#include "model/Theme.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;

@@ -1,4 +1,4 @@
-#include "panel/Theme.h"
+#include "model/Theme.h"
 
 #include <algorithm>
 

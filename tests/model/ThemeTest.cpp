@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "panel/Theme.h"
+#include "model/Theme.h"
 #include "panel/ViewContext.h"
 #include "support/WidgetApplication.h"
 

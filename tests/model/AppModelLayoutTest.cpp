@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/AppModelFakes.h"
+#include "model/AppModelFakes.h"
 
 using namespace orlavo;
 using namespace orlavo::test;

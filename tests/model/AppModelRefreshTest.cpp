@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "shell/AppModelFakes.h"
+#include "model/AppModelFakes.h"
 
 using namespace orlavo;
 using namespace orlavo::test;

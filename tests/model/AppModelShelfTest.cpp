@@ -4,7 +4,7 @@
 
 #include "core/ShelfItem.h"
 #include "platform/FileBookmark.h"
-#include "shell/AppModelFakes.h"
+#include "model/AppModelFakes.h"
 #include "support/TemporaryFolder.h"
 
 using namespace orlavo;

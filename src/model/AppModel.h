@@ -29,7 +29,7 @@
 #include "monitors/MicMonitor.h"
 #include "monitors/NowPlayingMonitor.h"
 #include "monitors/UsageScanner.h"
-#include "panel/Theme.h"
+#include "model/Theme.h"
 #include "platform/UserDefaults.h"
 #include "shell/ClaudeLink.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/MemoryDefaults.h"
-#include "shell/AppModel.h"
+#include "model/AppModel.h"
 #include "support/WidgetApplication.h"
 
 namespace orlavo::test {

@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "platform/SettingsDefaults.h"
-#include "shell/AppModelFakes.h"
+#include "model/AppModelFakes.h"
 #include "support/TemporaryFolder.h"
 
 using namespace orlavo;
