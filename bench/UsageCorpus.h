@@ -66,6 +66,33 @@ class UsageCorpus {
         return written;
     }
 
+    // A Gemini chat of about `megabytes`, its last message 30 minutes before now. Gives the bytes
+    // written.
+    std::uint64_t writeLargeChat(const fs::path& home, double megabytes, TimePoint now) {
+        const TimePoint end = now - std::chrono::minutes(30);
+        const auto bytes = static_cast<std::size_t>(megabytes * 1e6);
+        // A first run from a copy of the generator finds how far past `end` the chat runs, so that
+        // the second, identical one ends at `end`.
+        const std::mt19937_64 saved = random_;
+        const TimePoint last = geminiSession(home, bytes, end, true).last;
+        random_ = saved;
+        const Session chat = geminiSession(home, bytes, end - (last - end), true);
+        save(chat.path, chat.bytes, chat.last);
+        return chat.bytes.size();
+    }
+
+    // A Claude Code log of a megabyte of whole lines, then a tool result of about `megabytes` whose
+    // line is still being written. Gives the bytes written.
+    std::uint64_t writeLongLine(const fs::path& home, double megabytes, TimePoint now) {
+        Session log = claudeSession(home, 1'000'000, now - std::chrono::minutes(30));
+        log.bytes += "{" + claudeCommon(log) +
+                     R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01)" +
+                     base62(22) + R"(","type":"tool_result","content":")" +
+                     prose(static_cast<std::size_t>(megabytes * 1e6));
+        save(log.path, log.bytes, log.last);
+        return log.bytes.size();
+    }
+
     // Lines that extend a log, as the next scan would find them.
     std::string claudeReply(TimePoint at) {
         Session session;
@@ -320,12 +347,15 @@ class UsageCorpus {
 
     // ---- Gemini CLI
 
-    Session geminiSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+    // Gemini keeps a chat in one document, rewritten whole; they stay far below the reading limit,
+    // but a `large` one, whose size is counted exactly.
+    Session geminiSession(const fs::path& home, std::size_t bytes, TimePoint end, bool large = false) {
         Session session;
         session.id = uuid();
         session.at = start(bytes, end);
-        // Gemini keeps a chat in one document, rewritten whole; they stay far below the reading limit.
-        bytes = std::min<std::size_t>(bytes, 8'000'000);
+        if (!large) {
+            bytes = std::min<std::size_t>(bytes, 8'000'000);
+        }
         json messages = json::array();
         std::size_t size = 0;
         while (size < bytes) {
@@ -352,7 +382,16 @@ class UsageCorpus {
                    {"tool", 0},
                    {"total", input + output + output / 3}}},
                  {"model", "gemini-2.5-pro"}});
-            size += question.size() + answer.size() * 2 + 600;
+            if (large) {
+                // Each line of a message is indented by four more in the chat.
+                for (const json& message : {messages[messages.size() - 2], messages.back()}) {
+                    const std::string text = message.dump(2);
+                    size += text.size() +
+                            4 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 8;
+                }
+            } else {
+                size += question.size() + answer.size() * 2 + 600;
+            }
             advance(session, uniform(5, 60));
         }
         const json chat = {{"sessionId", session.id},

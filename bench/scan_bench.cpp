@@ -1,5 +1,5 @@
 // Times UsageScanner.scan on a home folder (days 8, the user's calendar, the current time) and
-// prints the figures with the timings as one JSON object.
+// prints the figures with the timings and the peak resident memory (peakRssKb) as one JSON object.
 //
 //   scan_bench --home DIR [--append]
 //
@@ -158,20 +158,23 @@ int main(int argc, char** argv) {
     // Brings every file into the page cache.
     UsageScanner(home, limits).scan(kDays, calendar, now());
 
-    UsageScanner scanner(home, limits);
-    UsageSnapshot snapshot;
-    const double cold = timed(scanner, calendar, &snapshot);
-    const double warm = timed(scanner, calendar);
-
-    json result = {{"claude", tool(snapshot.claude)},
-                   {"codex", tool(snapshot.codex)},
-                   {"gemini", tool(snapshot.gemini)},
-                   {"filesScanned", snapshot.filesScanned},
-                   {"corpusBytes", listedBytes(scanner, calendar)},
-                   {"cores", UsageScanner::threads()},
-                   {"coldMs", cold},
-                   {"warmMs", warm},
-                   {"stateBytes", scanner.retainedBytes()}};
+    json result;
+    {
+        UsageScanner scanner(home, limits);
+        UsageSnapshot snapshot;
+        const double cold = timed(scanner, calendar, &snapshot);
+        const double warm = timed(scanner, calendar);
+        result = {{"claude", tool(snapshot.claude)},
+                  {"codex", tool(snapshot.codex)},
+                  {"gemini", tool(snapshot.gemini)},
+                  {"filesScanned", snapshot.filesScanned},
+                  {"corpusBytes", listedBytes(scanner, calendar)},
+                  {"cores", UsageScanner::threads()},
+                  {"coldMs", cold},
+                  {"warmMs", warm},
+                  {"stateBytes", scanner.retainedBytes()}};
+    }
+    // One scanner lives at a time, so that the peak is the memory of one scanner's scans.
     if (append) {
         result["appendMs"] = appendScan(home, calendar);
     }

@@ -1,8 +1,10 @@
 // Writes a synthetic home folder of usage logs for scan_bench (see UsageCorpus.h).
 //
-//   usage_corpus --home DIR [--megabytes 1000] [--seed 1]
+//   usage_corpus --home DIR [--megabytes 1000] [--seed 1] [--large-chat MB] [--long-line MB]
 //
-// A heavy user has about 1,000 MB in 3,000 files. DIR must be new or empty.
+// A heavy user has about 1,000 MB in 3,000 files. --large-chat adds a Gemini chat of MB megabytes,
+// --long-line a Claude Code log ending in a line of MB megabytes without its line feed; the scanner
+// reads both up to 64 MiB. DIR must be new or empty.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,20 +18,26 @@ int main(int argc, char** argv) {
     fs::path home;
     double megabytes = 1000;
     unsigned long long seed = 1;
+    double largeChat = 0;
+    double longLine = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (option == "--home" && value) {
-            home = value;
-        } else if (option == "--megabytes" && value) {
-            megabytes = std::atof(value);
-        } else if (option == "--seed" && value) {
-            seed = std::strtoull(value, nullptr, 10);
+        const bool hasValue = i + 1 < argc;
+        if (option == "--home" && hasValue) {
+            home = argv[++i];
+        } else if (option == "--megabytes" && hasValue) {
+            megabytes = std::atof(argv[++i]);
+        } else if (option == "--seed" && hasValue) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (option == "--large-chat" && hasValue) {
+            largeChat = std::atof(argv[++i]);
+        } else if (option == "--long-line" && hasValue) {
+            longLine = std::atof(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: usage_corpus --home DIR [--megabytes 1000] [--seed 1]\n");
+            std::fprintf(stderr, "usage: usage_corpus --home DIR [--megabytes 1000] [--seed 1] "
+                                 "[--large-chat MB] [--long-line MB]\n");
             return 2;
         }
-        ++i;
     }
     std::error_code error;
     if (home.empty() || !(megabytes > 0) || (fs::exists(home, error) && !fs::is_empty(home, error))) {
@@ -37,7 +45,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     orlavo::bench::UsageCorpus corpus(seed);
-    const auto bytes = corpus.write(home, megabytes, std::chrono::system_clock::now());
+    const auto now = std::chrono::system_clock::now();
+    auto bytes = corpus.write(home, megabytes, now);
+    if (largeChat > 0) {
+        bytes += corpus.writeLargeChat(home, largeChat, now);
+    }
+    if (longLine > 0) {
+        bytes += corpus.writeLongLine(home, longLine, now);
+    }
     std::printf("{\"bytes\": %llu}\n", static_cast<unsigned long long>(bytes));
     return 0;
 }

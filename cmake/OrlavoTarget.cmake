@@ -2,8 +2,15 @@
 function(orlavo_target_defaults target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-        -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
-        -Werror)
+        -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # GCC 12 at -O3 (and with sanitizers) reports overlapping copies inside libstdc++'s own
+        # string concatenation, such as "$" + std::string; GCC 13 no longer does.
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
+    if(ORLAVO_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     target_link_options(${target} PRIVATE -Wl,--as-needed)
     if(ORLAVO_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all

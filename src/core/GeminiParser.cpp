@@ -296,7 +296,9 @@ class MessageFinder {
         Candidate& c = candidate(frame);
         std::optional<std::string> text;
         if (value) {
-            text = std::move(*value);
+            // Copied, not moved: the parser's buffer has the room of the longest text read so far,
+            // and a record would keep it.
+            text.emplace(*value);
         }
         switch (slot) {
         case Slot::id:
@@ -482,9 +484,10 @@ class TreeFinder {
     std::vector<Element> stack_;
 };
 
-// A parser keeps its buffers for the next file; one past this size gets a parser of its own so
-// that a rare huge chat does not stay in memory.
-constexpr std::size_t kKeptParserBytes = 16 << 20;
+// A tree takes several times the memory of the bytes it is built from: a document past this size
+// is read by the streaming reader, whose memory stays small. The tree's parser keeps its buffers
+// for the next file.
+constexpr std::size_t kTreeBytes = 16 << 20;
 
 std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
     try {
@@ -502,15 +505,11 @@ std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
         };
 
         thread_local simdjson::dom::parser keptParser;
-        std::optional<simdjson::dom::parser> ownParser;
-        if (fast && bytes.size() > kKeptParserBytes) {
-            ownParser.emplace();
-        }
-        TreeFinder tree(ownParser ? *ownParser : keptParser);
+        TreeFinder tree(keptParser);
         MessageFinder finder;
         std::vector<GeminiRecord> treeRecords;
         const auto find = [&](std::string_view piece) -> std::optional<std::vector<GeminiRecord>> {
-            if (fast) {
+            if (fast && piece.size() <= kTreeBytes) {
                 switch (tree.find(piece, treeRecords)) {
                 case TreeFinder::Outcome::read:
                     return std::move(treeRecords);

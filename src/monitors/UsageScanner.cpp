@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -173,17 +175,49 @@ listTrees(const std::vector<std::pair<std::string, std::vector<std::string_view>
 
 } // namespace
 
-void UsageScanner::Reader::reserve(std::size_t needed, std::size_t keep) {
-    if (needed <= capacity) {
+UsageScanner::ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+UsageScanner::ReadBuffer& UsageScanner::ReadBuffer::operator=(ReadBuffer&& other) noexcept {
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+UsageScanner::ReadBuffer::~ReadBuffer() {
+    std::free(data_);
+}
+
+void UsageScanner::ReadBuffer::reserve(std::size_t needed) {
+    if (needed <= capacity_) {
         return;
     }
-    const std::size_t grown = std::max(needed, capacity * 2);
-    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-    if (keep > 0) {
-        std::memcpy(bigger.get(), data.get(), keep);
+    const std::size_t grown = std::max(needed, capacity_ * 2);
+    void* bigger = std::realloc(data_, grown);
+    if (!bigger) {
+        throw std::bad_alloc();
     }
-    data = std::move(bigger);
-    capacity = grown;
+    data_ = static_cast<char*>(bigger);
+    capacity_ = grown;
+}
+
+void UsageScanner::ReadBuffer::fit(std::size_t size) {
+    size_ = std::min(size, capacity_);
+    if (size_ == 0) {
+        std::free(std::exchange(data_, nullptr));
+        capacity_ = 0;
+    } else if (size_ < capacity_) {
+        // Shrinking stays in place.
+        if (void* smaller = std::realloc(data_, size_)) {
+            data_ = static_cast<char*>(smaller);
+            capacity_ = size_;
+        }
+    }
 }
 
 UsageScanner::UsageScanner(fs::path home, fs::path limitsFile, std::size_t chunk, Clock clock)
@@ -220,8 +254,8 @@ UsageScanner::Work UsageScanner::changedChat(const ListedFile& file) {
 UsageScanner::FileState& UsageScanner::update(const ListedFile& file, bool claude, const Calendar& calendar) {
     const Work work = appended(file, claude);
     if (work.bytes > 0) {
-        Reader reader;
-        read(work, reader, calendar, clock_());
+        ReadBuffer buffer;
+        read(work, buffer, calendar, clock_());
     }
     return *work.state;
 }
@@ -230,19 +264,19 @@ UsageScanner::FileState& UsageScanner::updateGemini(const ListedFile& file, cons
                                                     TimePoint now) {
     const Work work = changedChat(file);
     if (work.bytes > 0) {
-        Reader reader;
-        read(work, reader, calendar, now);
+        ReadBuffer buffer;
+        read(work, buffer, calendar, now);
     }
     return *work.state;
 }
 
-void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calendar, TimePoint now) const {
+void UsageScanner::read(const Work& work, ReadBuffer& buffer, const Calendar& calendar, TimePoint now) const {
     const ListedFile& file = *work.file;
     if (!work.gemini) {
         // A link swapped in after the listing is not followed.
         const Files::RegularFile log(file.path, Files::RegularFile::Links::refuse);
         if (log.isOpen()) {
-            readAppended(log, file.size, work.claude, calendar, *work.state, reader);
+            readAppended(log, file.size, work.claude, calendar, *work.state, buffer);
         }
         return;
     }
@@ -260,16 +294,15 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
     if (chat.isOpen()) {
         // One byte more than listed tells a file that grew since; the next scan reads it again.
         const std::size_t capacity = static_cast<std::size_t>(file.size) + 1;
-        reader.reserve(capacity, 0);
+        buffer.reserve(capacity);
         std::size_t length = 0;
         long got = 0;
         while (length < capacity &&
-               (got = chat.readAt(length, reader.data.get() + length, capacity - length)) > 0) {
+               (got = chat.readAt(length, buffer.data() + length, capacity - length)) > 0) {
             length += static_cast<std::size_t>(got);
         }
         if (got >= 0 && length < capacity) {
-            for (const GeminiRecord& record :
-                 UsageParser::gemini(std::string_view(reader.data.get(), length))) {
+            for (const GeminiRecord& record : UsageParser::gemini(std::string_view(buffer.data(), length))) {
                 fresh.ledger.add(calendar.startOfDay(record.timestamp), record.usage, 0, 1);
                 if (record.timestamp > now - kRecentWindow) {
                     fresh.recent.push_back(Sample{record.timestamp, 0, record.usage.total()});
@@ -281,26 +314,26 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
 }
 
 void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t size, bool claude,
-                                const Calendar& calendar, FileState& state, Reader& reader) const {
-    // The buffer holds [0, length): the pending start of a line, then the bytes read after it. No
+                                const Calendar& calendar, FileState& state, ReadBuffer& threadBuffer) const {
+    // The buffer holds [0, length): the pending start of a line, then the bytes read after it. A
+    // pending line is read on in the state's own buffer, so that a long one is never copied. No
     // line feed lies before `searched`, so each byte is searched once however long its line is.
-    reader.reserve(state.remainder.size() + std::min<std::uint64_t>(chunk_, size - state.offset), 0);
-    std::memcpy(reader.data.get(), state.remainder.data(), state.remainder.size());
-    std::size_t length = state.remainder.size();
+    ReadBuffer& buffer = state.remainder.empty() ? threadBuffer : state.remainder;
+    std::size_t length = buffer.size();
     std::size_t searched = length;
 
     while (state.offset < size) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - state.offset));
-        reader.reserve(length + wanted, length);
-        const long got = log.readAt(state.offset, reader.data.get() + length, wanted);
+        buffer.reserve(length + wanted);
+        const long got = log.readAt(state.offset, buffer.data() + length, wanted);
         if (got <= 0) {
             // What was read so far counts; the next scan resumes from the advanced offset.
             break;
         }
         state.offset += static_cast<std::uint64_t>(got);
         length += static_cast<std::size_t>(got);
-        char* data = reader.data.get();
+        char* data = buffer.data();
 
         std::size_t start = 0;
         if (state.skippingLine) {
@@ -328,7 +361,12 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
             state.skippingLine = true;
         }
     }
-    state.remainder.assign(reader.data.get(), length);
+    // The state keeps what is pending in the buffer it was read into, without the room after it;
+    // the thread's buffer is made anew for its next file then, which is rare.
+    if (length > 0 && &buffer != &state.remainder) {
+        state.remainder = std::move(buffer);
+    }
+    state.remainder.fit(length);
 }
 
 void UsageScanner::ingest(std::string_view line, bool claude, const Calendar& calendar,
@@ -460,9 +498,9 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
         static_cast<unsigned>(std::min<std::uint64_t>(threads(), 1 + bytes / kBytesPerThread));
     runOnThreads(std::min<unsigned>(helpers, static_cast<unsigned>(std::max<std::size_t>(work.size(), 1))),
                  [&] {
-                     Reader reader;
+                     ReadBuffer buffer;
                      for (std::size_t i = next++; i < work.size(); i = next++) {
-                         read(work[i], reader, calendar, now);
+                         read(work[i], buffer, calendar, now);
                      }
                  });
 
@@ -556,7 +594,7 @@ std::size_t UsageScanner::retainedBytes() const {
             bytes += state.latestCodex->windows.capacity() * sizeof(QuotaWindow);
         }
         bytes +=
-            text(state.remainder) + state.recent.capacity() * sizeof(Sample) +
+            state.remainder.capacity() + state.recent.capacity() * sizeof(Sample) +
             state.minutes.size() * (sizeof(std::pair<const std::int64_t, std::int64_t>) + 3 * sizeof(void*));
     }
     return bytes;

@@ -57,6 +57,34 @@ class UsageScanner final : public UsageSource {
         friend bool operator==(const Sample&, const Sample&) = default;
     };
 
+    // Bytes read from a file, never cleared first: reads fill them. Grown and shrunk with realloc,
+    // which can move a large block's pages instead of copying them.
+    class ReadBuffer {
+      public:
+        ReadBuffer() = default;
+        ReadBuffer(ReadBuffer&& other) noexcept;
+        ReadBuffer& operator=(ReadBuffer&& other) noexcept;
+        ReadBuffer(const ReadBuffer&) = delete;
+        ReadBuffer& operator=(const ReadBuffer&) = delete;
+        ~ReadBuffer();
+
+        char* data() const { return data_; }
+        std::size_t size() const { return size_; }
+        std::size_t capacity() const { return capacity_; }
+        bool empty() const { return size_ == 0; }
+        std::string_view view() const { return {data_, size_}; }
+
+        // Room for at least `needed` bytes, keeping those the room held.
+        void reserve(std::size_t needed);
+        // Holds the first `size` bytes of the room and gives back the rest.
+        void fit(std::size_t size);
+
+      private:
+        char* data_ = nullptr;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     // What one Claude Code call added to its file's state, so that a better copy of the same call
     // can take its place.
     struct Contribution {
@@ -77,8 +105,8 @@ class UsageScanner final : public UsageSource {
         TokenUsage codexTotal;
         // The last record, in file order, that carried a used percent.
         std::optional<CodexRecord> latestCodex;
-        // The start of a line whose line feed has not been read yet.
-        std::string remainder;
+        // The start of a line whose line feed has not been read yet; the next read goes on in it.
+        ReadBuffer remainder;
         // Dropping the rest of an overlong line, up to its line feed.
         bool skippingLine = false;
         std::vector<Sample> recent;
@@ -130,15 +158,6 @@ class UsageScanner final : public UsageSource {
     std::size_t retainedBytes() const;
 
   private:
-    // A read buffer; each thread of a scan has its own.
-    struct Reader {
-        std::unique_ptr<char[]> data;
-        std::size_t capacity = 0;
-
-        // Room for `needed` bytes, keeping the first `keep`.
-        void reserve(std::size_t needed, std::size_t keep);
-    };
-
     // A listed file with its state, and what to read of it: a Claude Code or Codex log, or a
     // Gemini chat.
     struct Work {
@@ -154,9 +173,10 @@ class UsageScanner final : public UsageSource {
     Work appended(const ListedFile& file, bool claude);
     // Reads nothing when the chat's size and time are those it was last read with.
     Work changedChat(const ListedFile& file);
-    void read(const Work& work, Reader& reader, const Calendar& calendar, TimePoint now) const;
+    // `buffer` is the reading thread's own.
+    void read(const Work& work, ReadBuffer& buffer, const Calendar& calendar, TimePoint now) const;
     void readAppended(const Files::RegularFile& log, std::uint64_t size, bool claude,
-                      const Calendar& calendar, FileState& state, Reader& reader) const;
+                      const Calendar& calendar, FileState& state, ReadBuffer& threadBuffer) const;
 
     std::filesystem::path home_;
     std::filesystem::path limitsFile_;

@@ -221,9 +221,46 @@ TEST_F(UsageScannerTest, ALineSplitAcrossReadsAndScansIsParsedOnceAfterItsLineFe
         auto usage = scanner(7);
         const std::int64_t before = usage.scan(8, kUtc, kNow).claude.today.calls;
         EXPECT_EQ(before, split < first.size() ? 0 : 1);
+        // What waits for its line feed is kept in a buffer of its own size.
+        const std::size_t lineStart = split < first.size() ? 0 : first.size();
+        const auto& pending = state(usage, claudeLog("a.jsonl")).remainder;
+        EXPECT_EQ(pending.view(), all.substr(lineStart, split - lineStart));
+        EXPECT_EQ(pending.capacity(), pending.size());
+
         append(claudeLog("a.jsonl"), all.substr(split));
         EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
         EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).remainder.capacity(), 0u);
+    }
+}
+
+TEST_F(UsageScannerTest, ALongLineWrittenOverSeveralScansIsReadOnWhereItStopped) {
+    const std::string line = claudeLine("msg_a", kNow - 1h, {1, 2, 3, 4});
+    // A long line: the text of the reply grows far past the read size.
+    const std::string before = line.substr(0, line.find("Done."));
+    const std::string after = line.substr(before.size());
+    const std::string text(300'000, 'w');
+    for (const std::size_t chunk : {std::size_t{4'096}, UsageScanner::defaultChunk}) {
+        SCOPED_TRACE(chunk);
+        const std::string previous = claudeLine("msg_0", kNow - 2h, {1, 0, 0, 0});
+        test::writeFile(claudeLog("a.jsonl"), previous + before);
+        auto usage = scanner(chunk);
+        EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+        std::string written = before;
+        for (std::size_t piece = 0; piece < 3; ++piece) {
+            const std::string more = text.substr(piece * 100'000, 100'000);
+            append(claudeLog("a.jsonl"), more);
+            written += more;
+            EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+            const auto& pending = state(usage, claudeLog("a.jsonl")).remainder;
+            EXPECT_EQ(pending.view(), written);
+            EXPECT_EQ(pending.capacity(), pending.size());
+        }
+        append(claudeLog("a.jsonl"), after + claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.claude.today.calls, 3);
+        EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{3, 2, 3, 4}));
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).remainder.capacity(), 0u);
     }
 }
 
