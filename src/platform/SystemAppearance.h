@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
 
 #include "core/PanelTheme.h"
@@ -35,15 +34,10 @@ class SystemAppearance : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private slots:
-    void settingChanged(const QDBusMessage& message);
-
   private:
-    void askPortal(const QString& method);
-    void takePortalValue(const QVariant& value);
+    void takePortalValue(const QVariant& scheme);
     void update();
 
-    QDBusConnection bus_;
     std::optional<Appearance> portal_;
     Appearance palette_ = Appearance::light;
     Appearance current_ = Appearance::light;

@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include "platform/SystemAppearance.h"
+#include "support/FakePortal.h"
 #include "support/PrivateSessionBus.h"
 #include "support/WidgetApplication.h"
 
@@ -13,46 +14,8 @@ using namespace orlavo::test;
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
-
-QVariant variant(const QVariant& inner) {
-    return QVariant::fromValue(QDBusVariant(inner));
-}
-
-// A portal on a private bus whose colour scheme the test sets; `readOne` false answers only the
-// older Read method, which wraps the value once more.
-class FakePortal {
-  public:
-    FakePortal(PrivateSessionBus& bus, bool readOne) : connection_(bus.connect(QStringLiteral("portal"))) {
-        connection_.registerService(kService);
-        object_.on(kInterface + QStringLiteral(".ReadOne"), [this, readOne](const QDBusMessage& call) {
-            if (!readOne) {
-                return call.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("no ReadOne"));
-            }
-            return call.createReply(variant(QVariant::fromValue(scheme.load())));
-        });
-        object_.on(kInterface + QStringLiteral(".Read"), [this](const QDBusMessage& call) {
-            return call.createReply(variant(variant(QVariant::fromValue(scheme.load()))));
-        });
-        object_.serve(connection_, kPath);
-    }
-
-    void announce(quint32 value) {
-        scheme = value;
-        QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
-        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-               << variant(QVariant::fromValue(value));
-        connection_.send(signal);
-    }
-
-    std::atomic<quint32> scheme{0};
-
-  private:
-    QDBusConnection connection_;
-    FakeBusObject object_;
-};
+const QString kGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
 
 class SystemAppearanceTest : public testing::Test {
   protected:
@@ -92,17 +55,17 @@ TEST_F(SystemAppearanceTest, FollowsThePortalAndItsChanges) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
     FakePortal portal(bus, true);
-    portal.scheme = 1;
+    portal.set(kGroup, kKey, 1U);
     SystemAppearance appearance(bus.connect(QStringLiteral("client")));
     int changes = 0;
     QObject::connect(&appearance, &SystemAppearance::changed, [&changes] { ++changes; });
     EXPECT_EQ(appearance.current(), Appearance::light);
     ASSERT_TRUE(runEventsUntil([&] { return appearance.current() == Appearance::dark; }));
 
-    portal.announce(2);
+    portal.announce(kGroup, kKey, 2U);
     ASSERT_TRUE(runEventsUntil([&] { return appearance.current() == Appearance::light; }));
     // No preference: the palette decides, and a palette change then counts.
-    portal.announce(0);
+    portal.announce(kGroup, kKey, 0U);
     runEventsFor(100);
     EXPECT_EQ(appearance.current(), Appearance::light);
     QGuiApplication::setPalette(darkPalette());
@@ -116,7 +79,7 @@ TEST_F(SystemAppearanceTest, OlderPortalAnswersThroughRead) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
     FakePortal portal(bus, false);
-    portal.scheme = 1;
+    portal.set(kGroup, kKey, 1U);
     SystemAppearance appearance(bus.connect(QStringLiteral("client")));
     EXPECT_TRUE(runEventsUntil([&] { return appearance.current() == Appearance::dark; }));
 }

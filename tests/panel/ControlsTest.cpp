@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <QEnterEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "model/Theme.h"
+#include "panel/Controls.h"
+#include "panel/ViewContext.h"
+#include "support/WidgetApplication.h"
+
+using namespace orlavo;
+using namespace orlavo::test;
+
+namespace {
+
+class ControlsTest : public testing::Test {
+  protected:
+    void SetUp() override { ensureWidgetApplication(); }
+};
+
+void send(QWidget& widget, QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+// What the widget paints, on a transparent ground.
+QImage grabbed(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A point on a circle of the radius about the centre, `degrees` clockwise from twelve o'clock.
+QPoint onCircle(QPointF centre, double radius, double degrees) {
+    const double radians = degrees * M_PI / 180;
+    return QPointF(centre.x() + radius * std::sin(radians), centre.y() - radius * std::cos(radians))
+        .toPoint();
+}
+
+} // namespace
+
+TEST(ControlMetrics, NumbersOfTheControls) {
+    EXPECT_NEAR(ControlMetrics::iconGlyphSize(26), 11.96, 1e-9);
+    EXPECT_NEAR(ControlMetrics::iconGlyphSize(20), 9.2, 1e-9);
+
+    struct Border {
+        double size;
+        double width;
+    };
+    for (const Border row : {Border{18, 0.5}, Border{32, 0.5}, Border{64, 1}, Border{84, 1.3125}}) {
+        EXPECT_DOUBLE_EQ(ControlMetrics::leafBorderWidth(row.size), row.width) << row.size;
+    }
+
+    struct Ring {
+        double progress;
+        double shown;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Ring row : {Ring{-1, 0.001}, Ring{0, 0.001}, Ring{0.0005, 0.001}, Ring{0.25, 0.25}, Ring{1, 1},
+                           Ring{1.7, 1}, Ring{nan, 0.001}}) {
+        EXPECT_DOUBLE_EQ(ControlMetrics::ringProgress(row.progress), row.shown) << row.progress;
+    }
+    // From twelve o'clock, clockwise (the painter counts counter-clockwise from three).
+    EXPECT_DOUBLE_EQ(ControlMetrics::ringArc(0.25).startDegrees, 90);
+    EXPECT_DOUBLE_EQ(ControlMetrics::ringArc(0.25).spanDegrees, -90);
+    EXPECT_DOUBLE_EQ(ControlMetrics::ringArc(3).spanDegrees, -360);
+}
+
+TEST(ControlMetrics, PressedButtonsShrinkAndTightenTheirShadow) {
+    const auto released = ControlMetrics::prominent(0);
+    const auto pressed = ControlMetrics::prominent(1);
+    EXPECT_DOUBLE_EQ(released.scale, 1);
+    EXPECT_DOUBLE_EQ(pressed.scale, 0.97);
+    EXPECT_DOUBLE_EQ(released.shadowOpacity, 0.28);
+    EXPECT_DOUBLE_EQ(pressed.shadowOpacity, 0.1);
+    EXPECT_DOUBLE_EQ(released.shadowBlur, 6);
+    EXPECT_DOUBLE_EQ(pressed.shadowBlur, 2);
+    EXPECT_DOUBLE_EQ(released.shadowOffset, 3);
+    EXPECT_DOUBLE_EQ(pressed.shadowOffset, 1);
+    const auto halfway = ControlMetrics::prominent(0.5);
+    EXPECT_DOUBLE_EQ(halfway.scale, 0.985);
+
+    EXPECT_DOUBLE_EQ(ControlMetrics::soft(0).fillOpacity, 0.09);
+    EXPECT_DOUBLE_EQ(ControlMetrics::soft(1).fillOpacity, 0.16);
+    EXPECT_DOUBLE_EQ(ControlMetrics::soft(1).scale, 0.97);
+    EXPECT_DOUBLE_EQ(ControlMetrics::soft(1).shadowOpacity, 0);
+}
+
+TEST_F(ControlsTest, IconButtonLabelIsItsTooltipAndSpokenName) {
+    const QString label = QStringLiteral("<b>Next</b> & \"track\"");
+    IconButton button("forward.fill", label, 26);
+    EXPECT_EQ(button.accessibleName(), label);
+    EXPECT_EQ(button.size(), QSize(26, 26));
+    // The tooltip shows the label as written, markup and all.
+    QTextDocument shown;
+    shown.setHtml(button.toolTip());
+    EXPECT_EQ(shown.toPlainText(), label);
+    EXPECT_TRUE(Qt::mightBeRichText(button.toolTip()));
+    // Its symbol is painted, not a child in the accessibility tree.
+    EXPECT_TRUE(button.findChildren<QWidget*>().isEmpty());
+}
+
+TEST_F(ControlsTest, IconButtonHoverBrightensItsCircle) {
+    IconButton button("gearshape", QStringLiteral("Settings"), 26);
+    ViewContext::set(&button, {PanelTheme::midnight, Appearance::dark});
+    // Inside the circle, clear of the glyph.
+    const QPoint ground(13, 2);
+    const int resting = grabbed(button).pixelColor(ground).alpha();
+    EXPECT_FALSE(button.hovering());
+
+    QEnterEvent enter(QPointF(13, 13), QPointF(13, 13), QPointF(13, 13));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.hovering());
+    const int hovered = grabbed(button).pixelColor(ground).alpha();
+    // Primary white at 0.85, at opacity 0.04 and then 0.1.
+    EXPECT_NEAR(resting, 255 * 0.85 * 0.04, 2);
+    EXPECT_NEAR(hovered, 255 * 0.85 * 0.1, 2);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.hovering());
+}
+
+TEST_F(ControlsTest, IconButtonAnswersOnlyInsideItsCircle) {
+    IconButton button("chevron.up", QStringLiteral("Collapse workspace"), 26);
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    send(button, QEvent::MouseButtonPress, QPointF(1, 1));
+    send(button, QEvent::MouseButtonRelease, QPointF(1, 1));
+    EXPECT_EQ(clicks, 0);
+    send(button, QEvent::MouseButtonPress, QPointF(13, 13));
+    send(button, QEvent::MouseButtonRelease, QPointF(13, 13));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ControlsTest, TileShowsItsTitleInCapitals) {
+    Tile lower(QStringLiteral("Agents"), "bell.badge", Theme::blueDeep());
+    Tile upper(QStringLiteral("AGENTS"), "bell.badge", Theme::blueDeep());
+    auto* content = new QLabel(QStringLiteral("content"));
+    lower.contentLayout()->addWidget(content);
+    upper.contentLayout()->addWidget(new QLabel(QStringLiteral("content")));
+    lower.resize(220, 100);
+    upper.resize(220, 100);
+    EXPECT_EQ(grabbed(lower), grabbed(upper));
+    EXPECT_EQ(lower.accessibleName(), QStringLiteral("Agents"));
+    // The content sits below the header, inside the padding.
+    EXPECT_EQ(content->x(), 14);
+    EXPECT_GT(content->y(), 14 + 8);
+}
+
+TEST_F(ControlsTest, TileCardFollowsTheTheme) {
+    Tile tile(QStringLiteral("AI usage today"), "chart.bar.xaxis", Theme::blueDeep());
+    tile.resize(200, 80);
+    const QPoint inside(100, 60);
+    ViewContext::set(&tile, {PanelTheme::midnight, Appearance::dark});
+    // White at 0.07.
+    EXPECT_NEAR(grabbed(tile).pixelColor(inside).alpha(), 255 * 0.07, 2);
+    ViewContext::set(&tile, {PanelTheme::ocean, Appearance::dark});
+    const QColor ocean = grabbed(tile).pixelColor(inside);
+    EXPECT_NEAR(ocean.alpha(), 255 * 0.10, 2);
+    EXPECT_GT(ocean.blue(), ocean.red());
+}
+
+TEST_F(ControlsTest, ProminentButtonPressShrinksAndTightensItsShadow) {
+    // Wide enough that 97 % moves its ends by a few pixels.
+    ProminentButton button(QStringLiteral("Start a long focus session now"));
+    button.resize(button.sizeHint());
+    const QMargins margins = ProminentButton::shadowMargins();
+    const QRect body = button.rect().marginsRemoved(margins);
+    const QPoint leftEdge(body.left() + 1, body.center().y());
+    const QPoint belowBody(body.center().x(), body.bottom() + 3);
+    const QImage released = grabbed(button);
+    EXPECT_EQ(released.pixelColor(leftEdge).alpha(), 255);
+    EXPECT_GT(released.pixelColor(belowBody).alpha(), 20);
+
+    send(button, QEvent::MouseButtonPress, QPointF(body.center()));
+    // Animated, not at once.
+    EXPECT_LT(button.pressAmount(), 1);
+    ASSERT_TRUE(runEventsUntil([&] { return button.pressAmount() == 1; }));
+    const QImage pressed = grabbed(button);
+    EXPECT_LT(pressed.pixelColor(leftEdge).alpha(), 128);
+    EXPECT_LT(pressed.pixelColor(belowBody).alpha(), released.pixelColor(belowBody).alpha() / 2);
+
+    send(button, QEvent::MouseButtonRelease, QPointF(body.center()));
+    EXPECT_GT(button.pressAmount(), 0);
+    ASSERT_TRUE(runEventsUntil([&] { return button.pressAmount() == 0; }));
+    EXPECT_EQ(grabbed(button), released);
+}
+
+TEST_F(ControlsTest, SoftButtonFillsWithItsTint) {
+    SoftButton button(QStringLiteral("Stop"), Theme::adaptive(QColor(255, 0, 0), QColor(0, 0, 255)));
+    button.resize(button.sizeHint());
+    const QPoint inside(button.height() / 2 + 2, 3);
+    ViewContext::set(&button, {PanelTheme::midnight, Appearance::dark});
+    const QColor dark = grabbed(button).pixelColor(inside);
+    EXPECT_NEAR(dark.alpha(), 255 * 0.09, 2);
+    EXPECT_EQ(dark.blue(), 255);
+    ViewContext::set(&button, {PanelTheme::daylight, Appearance::light});
+    EXPECT_EQ(grabbed(button).pixelColor(inside).red(), 255);
+    send(button, QEvent::MouseButtonPress, QPointF(button.rect().center()));
+    ASSERT_TRUE(runEventsUntil([&] { return button.pressAmount() == 1; }));
+    EXPECT_NEAR(grabbed(button).pixelColor(QPoint(button.width() / 2, button.height() - 4)).alpha(),
+                255 * 0.16, 3);
+}
+
+TEST_F(ControlsTest, ProgressRingQuarterRunsFromTwelveToThree) {
+    ProgressRing ring(6);
+    ring.resize(60, 60);
+    ring.setProgress(0.25);
+    const QImage image = grabbed(ring);
+    const QPointF centre(30, 30);
+    const double radius = 27;
+    // On the arc: strong; on the bare track: faint.
+    for (const double degrees : {10.0, 45.0, 80.0}) {
+        EXPECT_GT(image.pixelColor(onCircle(centre, radius, degrees)).alpha(), 200) << degrees;
+    }
+    for (const double degrees : {120.0, 180.0, 270.0, 330.0}) {
+        EXPECT_LT(image.pixelColor(onCircle(centre, radius, degrees)).alpha(), 140) << degrees;
+    }
+}
+
+TEST_F(ControlsTest, ProgressRingEmptyIsADotAndOverfullIsWhole) {
+    ProgressRing ring(6);
+    ring.resize(60, 60);
+    ring.setProgress(0);
+    const QPointF centre(30, 30);
+    QImage image = grabbed(ring);
+    EXPECT_GT(image.pixelColor(onCircle(centre, 27, 0)).alpha(), 200);
+    EXPECT_LT(image.pixelColor(onCircle(centre, 27, 20)).alpha(), 140);
+    EXPECT_LT(image.pixelColor(onCircle(centre, 27, 180)).alpha(), 140);
+
+    ring.setProgress(1.7);
+    image = grabbed(ring);
+    for (const double degrees : {0.0, 90.0, 180.0, 270.0}) {
+        EXPECT_GT(image.pixelColor(onCircle(centre, 27, degrees)).alpha(), 200) << degrees;
+    }
+}
+
+TEST_F(ControlsTest, ProgressRingAtTwiceTheResolution) {
+    QImage image(120, 120, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintProgressRing(painter, QRectF(0, 0, 60, 60), 0.25, 6, Appearance::dark);
+    painter.end();
+    EXPECT_GT(image.pixelColor(onCircle(QPointF(60, 60), 54, 45)).alpha(), 200);
+    EXPECT_LT(image.pixelColor(onCircle(QPointF(60, 60), 54, 225)).alpha(), 140);
+}
+
+TEST_F(ControlsTest, LeafMarkIsANearBlackRoundedSquare) {
+    LeafMark mark(84);
+    EXPECT_EQ(mark.size(), QSize(84, 84));
+    const QImage image = grabbed(mark);
+    // Rounded corner: nothing there.
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+    // Inside the square, clear of the glyph: the near-black fill.
+    const QColor fill = image.pixelColor(10, 70);
+    EXPECT_EQ(fill.alpha(), 255);
+    EXPECT_NEAR(fill.red(), 11, 2);
+    EXPECT_NEAR(fill.blue(), 15, 2);
+    // The bud at the top centre is the light blue capsule.
+    const QColor bud = image.pixelColor(42, 13);
+    EXPECT_GT(bud.blue(), 230);
+    EXPECT_GT(bud.red(), 200);
+}
