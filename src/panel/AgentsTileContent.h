@@ -1,0 +1,58 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/AgentSession.h"
+#include "panel/ColorRole.h"
+#include "panel/ToolBadgeContent.h"
+
+namespace orlavo {
+
+// One live session: its state mark, badge, name, project, summary and state label.
+struct AgentRowContent {
+    static constexpr double kHeight = 20;
+    static constexpr double kSpacing = 8;
+    static constexpr double kDotSize = 7;
+    static constexpr double kMinimumGap = 6;
+    static constexpr double kSummaryMaxWidth = 170;
+
+    std::string id;
+    // The pulsing attention dot; otherwise a plain dot in the state colour.
+    bool attentionDot = false;
+    ColorRole stateColor = ColorRole::secondary;
+    ToolBadgeContent badge;
+    std::string name;
+    // Only when it differs from the name.
+    std::optional<std::string> project;
+    // Only when there is one and the session is not working; elided at the end.
+    std::optional<std::string> summary;
+    std::string stateLabel;
+    // Names the tool, the session, its state and its summary whatever is shown.
+    std::string accessibleName;
+
+    friend bool operator==(const AgentRowContent&, const AgentRowContent&) = default;
+};
+
+struct AgentsTileContent {
+    static AgentRowContent row(const AgentSession& session);
+    // attention: how many of all the sessions wait for the user.
+    static AgentsTileContent build(const std::vector<AgentSession>& sessions, int attention);
+    // 24 per shown row plus 43.
+    static double heightFor(std::size_t sessions);
+
+    static constexpr std::size_t kMaxRows = 3;
+    static constexpr double kRowSpacing = 4;
+
+    // "Agents", or "Agents · 2 waiting".
+    std::string title;
+    std::string symbol = "bell.badge";
+    ColorRole tint = ColorRole::blueDeep;
+    std::vector<AgentRowContent> rows;
+    std::string tooltip;
+    // 24 per shown row plus 43.
+    double height = 43;
+};
+
+} // namespace orlavo

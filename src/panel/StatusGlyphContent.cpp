@@ -1,0 +1,43 @@
+#include "panel/StatusGlyphContent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orlavo {
+
+BatteryGlyphContent BatteryGlyphContent::build(const BatteryState& state, bool compact, bool showPercent) {
+    BatteryGlyphContent glyph;
+    // The bar never leaves the body, whatever the reading says.
+    glyph.barWidth = std::clamp(state.percent * BatteryGlyphContent::kBarMaxWidth / 100.0,
+                                BatteryGlyphContent::kBarMinWidth, BatteryGlyphContent::kBarMaxWidth);
+    if (state.isLow()) {
+        glyph.level = {ColorRole::red, 1};
+    } else if (state.isCharging) {
+        glyph.level = {ColorRole::blue, 1};
+    }
+    glyph.bolt = state.isCharging;
+    const std::string percent = std::to_string(state.percent);
+    if (showPercent) {
+        glyph.percentText = percent + "%";
+    }
+    glyph.percentPointSize = compact ? 11 : 12;
+    glyph.accessibleName = "Battery " + percent + " percent" + (state.isCharging ? ", charging" : "");
+    return glyph;
+}
+
+MicDotContent::Glow MicDotContent::glow(double progress) {
+    const double t = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
+    // Smoothstep: slow at both ends, like the breath's ease-in-out.
+    const double eased = t * t * (3 - 2 * t);
+    return {kRest.opacity * (1 - eased) + kFull.opacity * eased,
+            kRest.radius * (1 - eased) + kFull.radius * eased};
+}
+
+AttentionDotContent AttentionDotContent::build(bool reduceMotion) {
+    AttentionDotContent dot;
+    dot.ringOpacity = reduceMotion ? 0 : 0.6;
+    dot.pulses = !reduceMotion;
+    return dot;
+}
+
+} // namespace orlavo

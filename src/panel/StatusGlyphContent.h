@@ -1,0 +1,77 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/BatteryState.h"
+#include "panel/ColorRole.h"
+
+namespace orlavo {
+
+// A drawn battery: outline, level bar, terminal nub, a bolt while charging, and the percentage.
+struct BatteryGlyphContent {
+    static BatteryGlyphContent build(const BatteryState& state, bool compact, bool showPercent);
+
+    static constexpr double kWidth = 25;
+    static constexpr double kHeight = 11;
+    static constexpr double kBodyWidth = 22;
+    static constexpr double kBodyRadius = 2.5;
+    static constexpr double kBarInset = 2;
+    static constexpr double kBarHeight = 7;
+    static constexpr double kBarRadius = 1.2;
+    static constexpr double kBarMaxWidth = 18;
+    static constexpr double kBarMinWidth = 2;
+    static constexpr double kNubX = 23;
+    static constexpr double kNubWidth = 1.5;
+    static constexpr double kNubHeight = 4;
+    static constexpr double kBoltSize = 7;
+    static constexpr const char* kBoltSymbol = "bolt.fill";
+    static constexpr double kSpacing = 4;
+
+    RoleColor outline{ColorRole::primary, 0.45};
+    double barWidth = kBarMinWidth;
+    RoleColor level{ColorRole::primary, 0.75};
+    bool bolt = false;
+    // "84%"; absent when the percentage is not shown.
+    std::optional<std::string> percentText;
+    double percentPointSize = 12;
+    std::string accessibleName;
+};
+
+// The orange dot that says the microphone is in use; its glow breathes whatever the
+// reduce-motion setting.
+struct MicDotContent {
+    static constexpr double kSize = 7;
+    static constexpr int kBreathMilliseconds = 1100;
+    static constexpr const char* kAccessibleName = "Microphone in use";
+
+    struct Glow {
+        double opacity = 0;
+        double radius = 0;
+        friend bool operator==(const Glow&, const Glow&) = default;
+    };
+
+    // The glow at rest (pulse false) and fully out (pulse true).
+    static constexpr Glow kRest{0.3, 2};
+    static constexpr Glow kFull{0.9, 5};
+
+    // Between rest (0) and full (1), eased in and out, for a breath's progress.
+    static Glow glow(double progress);
+};
+
+// The amber dot of a session waiting for the user, with a pulsing ring unless motion is reduced.
+struct AttentionDotContent {
+    static AttentionDotContent build(bool reduceMotion);
+
+    static constexpr double kSize = 7;
+    static constexpr double kRingWidth = 1.5;
+    static constexpr double kRingScale = 1.9;
+
+    RoleColor dot{ColorRole::amber, 1};
+    RoleColor ring{ColorRole::amber, 0.5};
+    // The ring's own opacity over its colour's: 0.6, or 0 with reduce motion.
+    double ringOpacity = 0.6;
+    bool pulses = true;
+};
+
+} // namespace orlavo

@@ -1,0 +1,134 @@
+#include "platform/DesktopLauncher.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace orlavo::DesktopLauncher {
+
+namespace {
+
+constexpr int kQueryTimeoutMs = 3000;
+constexpr int kShowItemsTimeoutMs = 3000;
+
+void openFolderOf(const std::filesystem::path& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.parent_path().c_str())));
+}
+
+Lookup systemLookup() {
+    return {[](const QString& program) { return QStandardPaths::findExecutable(program); },
+            [](const QString& desktopId) {
+                return QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopId);
+            }};
+}
+
+std::optional<QString> defaultCalendarId(const Lookup& lookup) {
+    const QString xdgMime = lookup.program(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) {
+        return std::nullopt;
+    }
+    QProcess query;
+    query.start(xdgMime,
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/calendar")});
+    if (!query.waitForFinished(kQueryTimeoutMs)) {
+        query.kill();
+        query.waitForFinished();
+        return std::nullopt;
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+        return std::nullopt;
+    }
+    return desktopIdFrom(query.readAllStandardOutput());
+}
+
+std::optional<Command> calendarCommand(const Lookup& lookup) {
+    const std::optional<QString> id = defaultCalendarId(lookup);
+    return id ? launchCommand(*id, lookup) : std::nullopt;
+}
+
+bool start(const std::optional<Command>& command) {
+    return command && QProcess::startDetached(command->program, command->arguments);
+}
+
+} // namespace
+
+bool isWebLink(const QUrl& link) {
+    const QString scheme = link.scheme().toLower();
+    return link.isValid() && (scheme == QStringLiteral("http") || scheme == QStringLiteral("https")) &&
+           !link.host().isEmpty();
+}
+
+bool openWebLink(const QUrl& link) {
+    return isWebLink(link) && QDesktopServices::openUrl(link);
+}
+
+std::optional<QString> desktopIdFrom(const QByteArray& output) {
+    const QString id = QString::fromUtf8(output).trimmed();
+    const QString suffix = QStringLiteral(".desktop");
+    if (id.size() <= suffix.size() || !id.endsWith(suffix) || id.startsWith(QLatin1Char('-')) ||
+        id.startsWith(QLatin1Char('.')) || id.contains(QLatin1Char('/')) || id.contains(QLatin1Char('\n'))) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::optional<Command> launchCommand(const QString& desktopId, const Lookup& lookup) {
+    if (const QString gtkLaunch = lookup.program(QStringLiteral("gtk-launch")); !gtkLaunch.isEmpty()) {
+        return Command{gtkLaunch, {QStringLiteral("--"), desktopId}};
+    }
+    const QString gio = lookup.program(QStringLiteral("gio"));
+    const QString entry = lookup.desktopEntry(desktopId);
+    if (!gio.isEmpty() && !entry.isEmpty()) {
+        return Command{gio, {QStringLiteral("launch"), entry}};
+    }
+    return std::nullopt;
+}
+
+std::optional<Command> calendarSettingsCommand(const std::optional<Command>& calendar, const Lookup& lookup) {
+    if (const QString settings = lookup.program(QStringLiteral("gnome-control-center"));
+        !settings.isEmpty()) {
+        return Command{settings, {QStringLiteral("online-accounts")}};
+    }
+    return calendar;
+}
+
+bool openCalendar() {
+    return start(calendarCommand(systemLookup()));
+}
+
+bool openCalendarSettings() {
+    const Lookup lookup = systemLookup();
+    // The calendar is looked up only when the settings are not installed.
+    if (const auto settings = calendarSettingsCommand(std::nullopt, lookup)) {
+        return start(settings);
+    }
+    return start(calendarCommand(lookup));
+}
+
+void showInFolder(const std::filesystem::path& path) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolderOf(path);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    const QString uri = QUrl::fromLocalFile(QFile::decodeName(path.c_str())).toString(QUrl::FullyEncoded);
+    call << QStringList{uri} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kShowItemsTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [watcher, path](QDBusPendingCallWatcher*) {
+                         if (watcher->isError()) {
+                             openFolderOf(path);
+                         }
+                         watcher->deleteLater();
+                     });
+}
+
+} // namespace orlavo::DesktopLauncher

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "panel/AgentsTileContent.h"
+
+using namespace orlavo;
+
+namespace {
+
+AgentSession session(std::string id, AgentState state, AgentTool tool = AgentTool::claude,
+                     std::optional<std::string> summary = std::nullopt,
+                     std::string name = "Checkout redesign", std::string project = "shop-app") {
+    return AgentSession{std::move(id), tool,        std::move(name),   std::move(project),
+                        state,         TimePoint{}, std::move(summary)};
+}
+
+} // namespace
+
+TEST(AgentsTileContent, TitleTintRowsHeightAndTooltip) {
+    const std::vector<AgentSession> five = {
+        session("a", AgentState::needsYou), session("b", AgentState::working),
+        session("c", AgentState::finished), session("d", AgentState::question),
+        session("e", AgentState::finished),
+    };
+    const std::string general =
+        "Live Claude Code and Codex sessions on this computer, read from their local session files.";
+    const struct {
+        const char* name;
+        std::size_t sessions;
+        int attention;
+        const char* title;
+        ColorRole tint;
+        std::vector<std::string> rows;
+        double height;
+        std::string tooltip;
+    } cases[] = {
+        {"five, two waiting",
+         5,
+         2,
+         "Agents · 2 waiting",
+         ColorRole::amber,
+         {"a", "b", "c"},
+         115,
+         "2 more sessions are running."},
+        {"four",
+         4,
+         2,
+         "Agents · 2 waiting",
+         ColorRole::amber,
+         {"a", "b", "c"},
+         115,
+         "1 more sessions are running."},
+        {"exactly three", 3, 1, "Agents · 1 waiting", ColorRole::amber, {"a", "b", "c"}, 115, general},
+        {"one, nobody waiting", 1, 0, "Agents", ColorRole::blueDeep, {"a"}, 67, general},
+        {"none", 0, 0, "Agents", ColorRole::blueDeep, {}, 43, general},
+    };
+    for (const auto& c : cases) {
+        const std::vector<AgentSession> sessions(five.begin(),
+                                                 five.begin() + static_cast<std::ptrdiff_t>(c.sessions));
+        const AgentsTileContent tile = AgentsTileContent::build(sessions, c.attention);
+        EXPECT_EQ(tile.title, c.title) << c.name;
+        EXPECT_EQ(tile.tint, c.tint) << c.name;
+        std::vector<std::string> ids;
+        for (const AgentRowContent& row : tile.rows) {
+            ids.push_back(row.id);
+        }
+        EXPECT_EQ(ids, c.rows) << c.name;
+        EXPECT_EQ(tile.height, c.height) << c.name;
+        EXPECT_EQ(tile.tooltip, c.tooltip) << c.name;
+        EXPECT_EQ(tile.symbol, "bell.badge");
+    }
+}
+
+TEST(AgentsTileContent, RowByState) {
+    const struct {
+        AgentState state;
+        bool attentionDot;
+        ColorRole color;
+        const char* label;
+        bool summaryShown;
+    } cases[] = {
+        {AgentState::question, true, ColorRole::amber, "Question for you", true},
+        {AgentState::needsYou, true, ColorRole::amber, "Needs you", true},
+        {AgentState::working, false, ColorRole::blue, "Working", false},
+        {AgentState::finished, false, ColorRole::secondary, "Finished", true},
+    };
+    for (const auto& c : cases) {
+        const AgentRowContent row =
+            AgentsTileContent::row(session("s", c.state, AgentTool::codex, "Tests pass. Ready for review."));
+        EXPECT_EQ(row.attentionDot, c.attentionDot) << c.label;
+        EXPECT_EQ(row.stateColor, c.color) << c.label;
+        EXPECT_EQ(row.stateLabel, c.label);
+        EXPECT_EQ(row.summary.has_value(), c.summaryShown) << c.label;
+        // The spoken label keeps the summary whatever is shown.
+        EXPECT_EQ(row.accessibleName, std::string("Codex session Checkout redesign, ") + c.label +
+                                          ". Tests pass. Ready for review.");
+        EXPECT_EQ(row.badge, toolBadge(false));
+    }
+}
+
+TEST(AgentsTileContent, ProjectOnlyWhenItDiffersAndNoSummaryNoTail) {
+    const AgentRowContent same = AgentsTileContent::row(
+        session("s", AgentState::finished, AgentTool::claude, std::nullopt, "api", "api"));
+    EXPECT_EQ(same.project, std::nullopt);
+    EXPECT_EQ(same.summary, std::nullopt);
+    EXPECT_EQ(same.accessibleName, "Claude Code session api, Finished. ");
+    EXPECT_EQ(same.badge, toolBadge(true));
+
+    const AgentRowContent differs = AgentsTileContent::row(
+        session("s", AgentState::finished, AgentTool::claude, std::nullopt, "api", "API"));
+    EXPECT_EQ(differs.project, "API");
+    EXPECT_EQ(differs.name, "api");
+}

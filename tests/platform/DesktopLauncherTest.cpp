@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/DesktopLauncher.h"
+
+namespace orlavo {
+namespace {
+
+using DesktopLauncher::Command;
+using DesktopLauncher::Lookup;
+
+TEST(DesktopLauncher, OpensOnlyWebLinks) {
+    struct Case {
+        const char* link;
+        bool web;
+    };
+    const Case cases[] = {
+        {"https://meet.example.com/abc", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM/x", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.com", false},
+        {"ftp://example.com", false},
+        {"https://", false},
+        {"https:relative", false},
+        {"", false},
+        {"/usr/bin/xterm", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesktopLauncher::isWebLink(QUrl(QString::fromUtf8(c.link))), c.web) << c.link;
+    }
+}
+
+TEST(DesktopLauncher, TakesOnlyAPlainDesktopIdFromTheMimeQuery) {
+    struct Case {
+        const char* output;
+        std::optional<QString> id;
+    };
+    const Case cases[] = {
+        {"org.gnome.Evolution.desktop\n", QStringLiteral("org.gnome.Evolution.desktop")},
+        {"  thunderbird.desktop  \n", QStringLiteral("thunderbird.desktop")},
+        {"", std::nullopt},
+        {"\n", std::nullopt},
+        {".desktop\n", std::nullopt},
+        {"--help.desktop\n", std::nullopt},
+        {"../../tmp/evil.desktop\n", std::nullopt},
+        {"/usr/share/applications/x.desktop\n", std::nullopt},
+        {"a.desktop\nb.desktop\n", std::nullopt},
+        {"evolution\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesktopLauncher::desktopIdFrom(QByteArray(c.output)), c.id) << c.output;
+    }
+}
+
+// Programs and desktop entries a test says are installed.
+Lookup installed(std::map<QString, QString> programs, std::map<QString, QString> entries = {}) {
+    return {[programs](const QString& name) {
+                const auto found = programs.find(name);
+                return found == programs.end() ? QString() : found->second;
+            },
+            [entries](const QString& id) {
+                const auto found = entries.find(id);
+                return found == entries.end() ? QString() : found->second;
+            }};
+}
+
+TEST(DesktopLauncher, LaunchesTheEntryWithGtkLaunchElseGio) {
+    const QString id = QStringLiteral("org.gnome.Evolution.desktop");
+    const QString file = QStringLiteral("/usr/share/applications/org.gnome.Evolution.desktop");
+
+    EXPECT_EQ(
+        DesktopLauncher::launchCommand(
+            id, installed({{"gtk-launch", "/usr/bin/gtk-launch"}, {"gio", "/usr/bin/gio"}}, {{id, file}})),
+        (Command{"/usr/bin/gtk-launch", {"--", id}}));
+    EXPECT_EQ(DesktopLauncher::launchCommand(id, installed({{"gio", "/usr/bin/gio"}}, {{id, file}})),
+              (Command{"/usr/bin/gio", {"launch", file}}));
+    // gio needs the entry's file.
+    EXPECT_EQ(DesktopLauncher::launchCommand(id, installed({{"gio", "/usr/bin/gio"}})), std::nullopt);
+    EXPECT_EQ(DesktopLauncher::launchCommand(id, installed({}, {{id, file}})), std::nullopt);
+}
+
+TEST(DesktopLauncher, CalendarSettingsAreOnlineAccountsWhereInstalledElseTheCalendar) {
+    const Command calendar{"/usr/bin/gtk-launch", {"--", "org.gnome.Evolution.desktop"}};
+    EXPECT_EQ(DesktopLauncher::calendarSettingsCommand(
+                  calendar, installed({{"gnome-control-center", "/usr/bin/gnome-control-center"}})),
+              (Command{"/usr/bin/gnome-control-center", {"online-accounts"}}));
+    EXPECT_EQ(DesktopLauncher::calendarSettingsCommand(calendar, installed({})), calendar);
+    EXPECT_EQ(DesktopLauncher::calendarSettingsCommand(std::nullopt, installed({})), std::nullopt);
+}
+
+TEST(DesktopLauncher, RefusesToOpenAnythingButAWebLink) {
+    EXPECT_FALSE(DesktopLauncher::openWebLink(QUrl(QStringLiteral("file:///etc/passwd"))));
+    EXPECT_FALSE(DesktopLauncher::openWebLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+}
+
+} // namespace
+} // namespace orlavo
