@@ -25,6 +25,12 @@ namespace orlavo {
 
 namespace {
 
+// The first-run card's room within the 404 points of a panel that has not been onboarded, and the
+// focus card's counted height with its spacing above.
+constexpr double kOnboardingRoom = 280;
+constexpr double kFocusCardHeight = 150;
+constexpr double kCardSpacing = 14;
+
 namespace Key {
 constexpr std::string_view hover = "hover";
 constexpr std::string_view fullscreen = "fullscreen";
@@ -596,6 +602,23 @@ double AppModel::tileHeight() const {
     return allThree ? 118 : 96;
 }
 
+void AppModel::setMeasuredCardHeight(Card card, double points) {
+    double& stored = card == Card::onboarding ? measuredOnboarding_ : measuredFocus_;
+    if (!(points >= 0) || points == stored) {
+        return;
+    }
+    stored = points;
+    reposition();
+}
+
+TimePoint AppModel::currentTime() const {
+    return services_.clock();
+}
+
+Calendar AppModel::calendar() const {
+    return services_.calendar ? services_.calendar() : Calendar::utc();
+}
+
 Size AppModel::panelSize() const {
     if (!expanded_) {
         if (!island_) {
@@ -604,14 +627,14 @@ Size AppModel::panelSize() const {
         return {PanelGeometry::compactIslandWidth(notchWidth_, 132, 320), topBand_};
     }
     if (!onboarded_) {
-        return {460, 404 + (island_ ? topBand_ : 0)};
+        return {460, 404 + std::max(0.0, measuredOnboarding_ - kOnboardingRoom) + (island_ ? topBand_ : 0)};
     }
     double height = 98;
     if (island_) {
         height += topBand_;
     }
     if (showFocus()) {
-        height += 164;
+        height += kCardSpacing + std::max(kFocusCardHeight, measuredFocus_);
     }
     const std::vector<Quota> shown = quotas();
     if (usageEnabled()) {

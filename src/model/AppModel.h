@@ -249,6 +249,14 @@ class AppModel : public QObject {
     bool usageEnabled() const;
     double tileHeight() const;
     Size panelSize() const;
+    // The cards whose laid-out height the view reports, as fonts and texts may make them taller
+    // than the height counted for them.
+    enum class Card { onboarding, focus };
+    // Counted as the larger of this and the card's own height; repositions when it changes.
+    void setMeasuredCardHeight(Card card, double points);
+    // The current time and calendar, for the panel's buttons and the budget's month.
+    TimePoint currentTime() const;
+    Calendar calendar() const;
     std::vector<Quota> quotas() const;
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
@@ -336,6 +344,8 @@ class AppModel : public QObject {
     Size careShift_;
     std::optional<double> notchWidth_;
     double topBand_ = 37;
+    double measuredOnboarding_ = 0;
+    double measuredFocus_ = 0;
     std::vector<ShelfItem> shelf_;
     ClaudeLink::State claudeLink_ = ClaudeLink::State::noClaude;
 

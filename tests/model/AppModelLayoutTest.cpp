@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "model/AppModelFakes.h"
@@ -260,4 +262,38 @@ TEST(AppModelLayout, SampleData) {
     ModelHarness harness;
     AppModel& model = harness.make(/*demo=*/true);
     EXPECT_EQ(model.limitAlert(), (Quota{false, {10'080, 86.0, at(284'400), false}}));
+}
+
+TEST(AppModelLayout, CardsCountTheirLaidOutHeightWhenTaller) {
+    ModelHarness harness;
+    harness.defaults->values["island"] = false;
+    AppModel& model = settled(harness);
+    int repositions = 0;
+    model.reposition = [&] { ++repositions; };
+    model.setExpanded(true);
+    repositions = 0;
+
+    // Before onboarding the card has 280 of the 404 points; a shorter card changes nothing.
+    model.setMeasuredCardHeight(AppModel::Card::onboarding, 250);
+    EXPECT_EQ(model.panelSize().height, 404);
+    model.setMeasuredCardHeight(AppModel::Card::onboarding, 367);
+    EXPECT_EQ(model.panelSize().height, 404 + 87);
+    EXPECT_EQ(repositions, 2);
+    // The same height again is no change.
+    model.setMeasuredCardHeight(AppModel::Card::onboarding, 367);
+    EXPECT_EQ(repositions, 2);
+    // A height that is not a number is ignored.
+    model.setMeasuredCardHeight(AppModel::Card::onboarding, std::nan(""));
+    EXPECT_EQ(model.panelSize().height, 404 + 87);
+
+    model.setOnboarded(true);
+    model.setFocusEnabled(true);
+    const double withFocus = model.panelSize().height;
+    model.setMeasuredCardHeight(AppModel::Card::focus, 140);
+    EXPECT_EQ(model.panelSize().height, withFocus);
+    model.setMeasuredCardHeight(AppModel::Card::focus, 154);
+    EXPECT_EQ(model.panelSize().height, withFocus + 4);
+    // Only while the card is shown.
+    model.setFocusEnabled(false);
+    EXPECT_EQ(model.panelSize().height, withFocus - 164);
 }

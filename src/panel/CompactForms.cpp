@@ -1,0 +1,527 @@
+#include "panel/CompactForms.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "panel/Cards.h"
+#include "panel/Controls.h"
+#include "panel/Motion.h"
+#include "panel/StatusGlyphs.h"
+#include "panel/Symbols.h"
+#include "panel/TextStyles.h"
+#include "panel/ToolBadge.h"
+#include "panel/ViewContext.h"
+#include "panel/WorkspaceView.h"
+
+namespace orlavo {
+
+namespace compact {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The amber dot's ring reaches this far from its centre.
+constexpr double kDotReach =
+    AttentionDotContent::kSize * AttentionDotContent::kRingScale / 2 + AttentionDotContent::kRingWidth + 1;
+
+// One painted line: an optional lead (symbol, attention dot, tool badge or small circle), then a
+// text in one or two colours. Its size is its natural size; only an eliding line is cut.
+class Line : public QWidget {
+  public:
+    enum class Lead { none, symbol, attention, badge, circle };
+
+    explicit Line(const char* name, QWidget* parent) : QWidget(parent), pulse_(new DotPulse(this)) {
+        setObjectName(QString::fromLatin1(name));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    struct Look {
+        Lead lead = Lead::none;
+        std::string symbol;
+        double symbolSize = 10;
+        RoleColor leadColor{ColorRole::blue, 1};
+        AttentionDotContent dot;
+        ToolBadgeContent badge;
+        double leadSpacing = 5;
+        QString text;
+        RoleColor textColor{ColorRole::primary, 1};
+        QString rest;
+        RoleColor restColor{ColorRole::primary, 1};
+        QFont font;
+        bool elide = false;
+        QString accessibleName;
+    };
+
+    void set(Look look) {
+        look_ = std::move(look);
+        const QFontMetricsF metrics(look_.font);
+        natural_ = metrics.horizontalAdvance(look_.text + look_.rest);
+        setAccessibleName(look_.accessibleName.isEmpty() ? look_.text + look_.rest : look_.accessibleName);
+        updateGeometry();
+        pulse_->follow(look_.lead == Lead::attention ? std::optional<QRectF>(dotRect()) : std::nullopt,
+                       look_.dot.pulses);
+        update();
+    }
+    const Look& look() const { return look_; }
+    double leadWidth() const {
+        switch (look_.lead) {
+        case Lead::none:
+            return 0;
+        case Lead::symbol:
+            return Symbols::size(look_.symbol, look_.symbolSize, QFont::DemiBold).width();
+        case Lead::attention:
+            // Room for the pulse's ring, which reaches past the dot.
+            return AttentionDotContent::kSize * AttentionDotContent::kRingScale +
+                   AttentionDotContent::kRingWidth;
+        case Lead::badge:
+            return ToolBadgeContent::kSize;
+        case Lead::circle:
+            return FocusIndicatorContent::kDotSize;
+        }
+        return 0;
+    }
+    double naturalWidth() const {
+        const double lead = leadWidth();
+        return (lead > 0 ? lead + look_.leadSpacing : 0) + natural_;
+    }
+    QString shown() const { return shown_; }
+    const DotPulse* pulse() const { return pulse_; }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(look_.font);
+        const double height =
+            std::max({metrics.height(), leadWidth(), look_.lead == Lead::attention ? 2 * kDotReach : 0});
+        return {static_cast<int>(std::ceil(naturalWidth())), static_cast<int>(std::ceil(height))};
+    }
+    QSize minimumSizeHint() const override {
+        return look_.elide ? QSize(0, sizeHint().height()) : sizeHint();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (look_.lead == Lead::attention) {
+            pulse_->follow(dotRect(), look_.dot.pulses);
+        }
+    }
+    void paintEvent(QPaintEvent* event) override {
+        const Appearance appearance = ViewContext::of(this).appearance;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double h = height();
+        const double lead = leadWidth();
+        switch (look_.lead) {
+        case Lead::none:
+            break;
+        case Lead::symbol:
+            Symbols::draw(painter, QRectF(0, 0, lead, h), look_.symbol, look_.symbolSize, QFont::DemiBold,
+                          look_.leadColor.resolve(appearance));
+            break;
+        case Lead::attention:
+            paintAttentionDot(painter, QPointF(lead / 2, h / 2), look_.dot, appearance, pulse_->fade());
+            break;
+        case Lead::badge:
+            paintToolBadge(painter, QPointF(0, (h - lead) / 2), look_.badge);
+            break;
+        case Lead::circle:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(look_.leadColor.resolve(appearance));
+            painter.drawEllipse(QRectF(0, (h - lead) / 2, lead, lead));
+            break;
+        }
+        double x = lead > 0 ? lead + look_.leadSpacing : 0;
+        // A pulse frame repaints only the dot: the text is left alone.
+        if (event->rect().right() < x) {
+            return;
+        }
+        const QFontMetricsF metrics(look_.font);
+        painter.setFont(look_.font);
+        const double baseline = (h - metrics.height()) / 2 + metrics.ascent();
+        QString text = look_.text;
+        if (look_.elide) {
+            text = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width() - x));
+        }
+        shown_ = text;
+        painter.setPen(look_.textColor.resolve(appearance));
+        painter.drawText(QPointF(x, baseline), text);
+        if (!look_.rest.isEmpty()) {
+            x += metrics.horizontalAdvance(text);
+            painter.setPen(look_.restColor.resolve(appearance));
+            painter.drawText(QPointF(x, baseline), look_.rest);
+        }
+    }
+
+  private:
+    QRectF dotRect() const {
+        const QPointF centre(leadWidth() / 2, height() / 2.0);
+        return {centre.x() - kDotReach, centre.y() - kDotReach, 2 * kDotReach, 2 * kDotReach};
+    }
+
+    Look look_;
+    double natural_ = 0;
+    QString shown_;
+    DotPulse* pulse_;
+};
+
+Line::Look focusLook(const FocusIndicatorContent& focus, double size, RoleColor color) {
+    Line::Look look;
+    look.lead = Line::Lead::circle;
+    look.leadColor = {focus.dot, 1};
+    look.text = qt(focus.countdown);
+    look.textColor = color;
+    look.font = TextStyles::system(size, QFont::Medium);
+    look.accessibleName = qt(focus.accessibleName);
+    return look;
+}
+
+bool sameDot(const std::optional<AttentionDotContent>& a, const std::optional<AttentionDotContent>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->pulses == b->pulses && a->ringOpacity == b->ringOpacity));
+}
+
+bool sameBattery(const std::optional<BatteryGlyphContent>& a, const std::optional<BatteryGlyphContent>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->percentText == b->percentText && a->accessibleName == b->accessibleName &&
+                   a->barWidth == b->barWidth && a->bolt == b->bolt && a->level == b->level));
+}
+
+// The model's fields the compact forms read.
+bool readByCompactForms(AppModel::Field field) {
+    using F = AppModel::Field;
+    switch (field) {
+    case F::now:
+    case F::clock:
+    case F::nowPlaying:
+    case F::nowPlayingEnabled:
+    case F::nextMeeting:
+    case F::meetingsEnabled:
+    case F::agents:
+    case F::agentsEnabled:
+    case F::usage:
+    case F::trackClaude:
+    case F::trackCodex:
+    case F::trackGemini:
+    case F::micIndicator:
+    case F::micLive:
+    case F::showBattery:
+    case F::battery:
+    case F::focusEnabled:
+    case F::minutes:
+    case F::notchWidth:
+    case F::topBand:
+    case F::island:
+    case F::onboarded:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TimePoint systemNow(const AppModel& model) {
+    return model.currentTime();
+}
+
+} // namespace
+
+DotPulse::DotPulse(QWidget* host) : QObject(host), host_(host), timer_(new QTimer(this)) {
+    timer_->setInterval(kFrameInterval);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        const double now = fade();
+        if (dot_ && std::abs(now - shownFade_) >= kVisibleStep) {
+            shownFade_ = now;
+            host_->update(dot_->toAlignedRect());
+        }
+    });
+    host->installEventFilter(this);
+}
+
+void DotPulse::follow(std::optional<QRectF> dot, bool pulses) {
+    dot_ = dot;
+    pulses_ = pulses;
+    sync();
+}
+
+double DotPulse::fade() const {
+    if (!running()) {
+        return 1;
+    }
+    // Out in one second and back in the next, eased, down to a third.
+    const double phase = static_cast<double>(clock_.elapsed() % 2000) / 1000.0;
+    const double t = phase <= 1 ? phase : 2 - phase;
+    return 1 - 0.65 * t * t * (3 - 2 * t);
+}
+
+bool DotPulse::running() const {
+    return timer_->isActive();
+}
+
+bool DotPulse::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        sync();
+    }
+    return false;
+}
+
+void DotPulse::sync() {
+    const bool wanted = dot_ && pulses_ && host_->isVisible();
+    if (wanted && !timer_->isActive()) {
+        clock_.start();
+        shownFade_ = 1;
+        timer_->start();
+    } else if (!wanted && timer_->isActive()) {
+        timer_->stop();
+        if (dot_) {
+            host_->update(dot_->toAlignedRect());
+        }
+    }
+}
+
+} // namespace compact
+
+using compact::Line;
+
+CompactIsland::CompactIsland(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("compactIslandContent"));
+    setAccessibleName(QStringLiteral("Orlavo island"));
+    status_ = new Line("islandStatus", this);
+    focus_ = new Line("islandFocus", this);
+    mic_ = new MicDot(this);
+    mic_->setObjectName(QStringLiteral("islandMicDot"));
+    battery_ = new BatteryGlyph(true, true, this);
+    battery_->setObjectName(QStringLiteral("islandBattery"));
+    button_ = new IconButton(CompactIslandContent::kButtonSymbol,
+                             QString::fromLatin1(CompactIslandContent::kButtonLabel),
+                             CompactIslandContent::kButtonSize, this);
+    button_->setObjectName(QStringLiteral("islandOpenButton"));
+    connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
+    rebuild();
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (compact::readByCompactForms(field)) {
+            rebuild();
+        }
+    });
+}
+
+const compact::DotPulse* CompactIsland::pulse() const {
+    return static_cast<Line*>(status_)->pulse();
+}
+
+void CompactIsland::rebuild() {
+    CompactIslandContent next = CompactIslandContent::build(
+        CompactInputs::of(model_, compact::systemNow(model_), Motion::reduceMotion()));
+    const auto same = [](const CompactIslandContent& a, const CompactIslandContent& b) {
+        return a.accessibleName == b.accessibleName && a.width == b.width && a.height == b.height &&
+               a.minimumGap == b.minimumGap && a.status == b.status && a.symbol == b.symbol &&
+               compact::sameDot(a.attentionDot, b.attentionDot) && a.badge == b.badge && a.text == b.text &&
+               a.percentColor == b.percentColor && a.rest == b.rest &&
+               a.statusAccessibleName == b.statusAccessibleName && a.micDot == b.micDot &&
+               a.focus == b.focus && compact::sameBattery(a.battery, b.battery);
+    };
+    if (built_ && same(next, content_)) {
+        return;
+    }
+    built_ = true;
+    content_ = std::move(next);
+    setAccessibleName(compact::qt(content_.accessibleName));
+
+    Line::Look status;
+    status.font = TextStyles::system(content_.textSize, content_.textWeight);
+    status.text = compact::qt(content_.text);
+    status.textColor = {content_.rest.empty() ? ColorRole::primary : content_.percentColor, 1};
+    status.rest = compact::qt(content_.rest);
+    status.elide = content_.elideTail;
+    status.accessibleName = compact::qt(content_.statusAccessibleName);
+    if (!content_.symbol.empty()) {
+        status.lead = Line::Lead::symbol;
+        status.symbol = content_.symbol;
+        status.leadSpacing = 5;
+    } else if (content_.attentionDot) {
+        status.lead = Line::Lead::attention;
+        status.dot = *content_.attentionDot;
+        status.leadSpacing = 6;
+    } else if (content_.badge) {
+        status.lead = Line::Lead::badge;
+        status.badge = *content_.badge;
+        status.leadSpacing = 6;
+    }
+    static_cast<Line*>(status_)->set(std::move(status));
+
+    focus_->setVisible(content_.focus.has_value());
+    if (content_.focus) {
+        static_cast<Line*>(focus_)->set(
+            compact::focusLook(*content_.focus, content_.focus->textSize, {ColorRole::primary, 1}));
+    }
+    mic_->setVisible(content_.micDot);
+    battery_->setVisible(content_.battery.has_value());
+    if (content_.battery && model_.battery()) {
+        battery_->setShowPercent(content_.battery->percentText.has_value());
+        battery_->setState(*model_.battery());
+    }
+    setFixedHeight(static_cast<int>(std::lround(content_.height)));
+    place();
+    update();
+}
+
+void CompactIsland::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void CompactIsland::place() {
+    using C = CompactIslandContent;
+    const double h = height();
+    const auto centred = [h](QWidget* widget, double x, double width) {
+        const int height = widget->sizeHint().height();
+        widget->setGeometry(static_cast<int>(std::lround(x)), static_cast<int>(std::lround((h - height) / 2)),
+                            static_cast<int>(std::ceil(width)), height);
+    };
+    // Right half, from the trailing edge.
+    double right = width() - C::kTrailingPadding;
+    right -= C::kButtonSize;
+    centred(button_, right, C::kButtonSize);
+    for (QWidget* widget : {static_cast<QWidget*>(battery_), focus_, static_cast<QWidget*>(mic_)}) {
+        if (!widget->isVisibleTo(this)) {
+            continue;
+        }
+        const double w = widget->sizeHint().width();
+        right -= C::kRightSpacing + w;
+        centred(widget, right, w);
+    }
+    // Left half: the status keeps its natural width, into the gap but never past the right half.
+    const double left = C::kLeadingPadding + C::kMarkSize + C::kLeftSpacing;
+    auto* status = static_cast<Line*>(status_);
+    const double room = content_.elideTail ? C::kHalfWidth - left : right - C::kRightSpacing - left;
+    centred(status_, left, std::max(0.0, std::min(status->naturalWidth(), room)));
+}
+
+void CompactIsland::paintEvent(QPaintEvent* event) {
+    const QRectF mark(CompactIslandContent::kLeadingPadding, (height() - CompactIslandContent::kMarkSize) / 2,
+                      CompactIslandContent::kMarkSize, CompactIslandContent::kMarkSize);
+    if (!event->rect().intersects(mark.toAlignedRect())) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintLeafMark(painter, mark);
+}
+
+CompactPill::CompactPill(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName(QStringLiteral("compactPillContent"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(static_cast<int>(CompactPillContent::kSpacing));
+    auto* mark = new LeafMark(CompactPillContent::kMarkSize, this);
+    mark->setObjectName(QStringLiteral("pillMark"));
+    row->addWidget(mark);
+    title_ = new Line("pillTitle", this);
+    row->addWidget(title_);
+    row->addSpacerItem(new QSpacerItem(static_cast<int>(CompactPillContent::kMinimumSpacer), 0,
+                                       QSizePolicy::Expanding, QSizePolicy::Minimum));
+    agents_ = new Line("pillAgents", this);
+    row->addWidget(agents_);
+    limit_ = new Line("pillLimit", this);
+    row->addWidget(limit_);
+    mic_ = new MicDot(this);
+    mic_->setObjectName(QStringLiteral("pillMicDot"));
+    row->addWidget(mic_);
+    battery_ = new BatteryGlyph(true, true, this);
+    battery_->setObjectName(QStringLiteral("pillBattery"));
+    row->addWidget(battery_);
+    focus_ = new Line("pillFocus", this);
+    row->addWidget(focus_);
+    button_ = new IconButton(CompactPillContent::kButtonSymbol,
+                             QString::fromLatin1(CompactPillContent::kButtonLabel),
+                             CompactPillContent::kButtonSize, this);
+    button_->setObjectName(QStringLiteral("pillOpenButton"));
+    connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
+    row->addWidget(button_);
+    rebuild();
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (compact::readByCompactForms(field)) {
+            rebuild();
+        }
+    });
+}
+
+void CompactPill::rebuild() {
+    CompactPillContent next = CompactPillContent::build(
+        CompactInputs::of(model_, compact::systemNow(model_), Motion::reduceMotion()));
+    const auto same = [](const CompactPillContent& a, const CompactPillContent& b) {
+        const auto sameAgents = [](const auto& x, const auto& y) {
+            return x.has_value() == y.has_value() &&
+                   (!x || (x->count == y->count && x->accessibleName == y->accessibleName));
+        };
+        const auto sameLimit = [](const auto& x, const auto& y) {
+            return x.has_value() == y.has_value() &&
+                   (!x || (x->text == y->text && x->accessibleName == y->accessibleName &&
+                           x->symbolColor == y->symbolColor));
+        };
+        return a.title == b.title && compact::sameDot(a.attentionDot, b.attentionDot) &&
+               sameAgents(a.agents, b.agents) && sameLimit(a.limit, b.limit) && a.micDot == b.micDot &&
+               compact::sameBattery(a.battery, b.battery) && a.focus == b.focus;
+    };
+    if (built_ && same(next, content_)) {
+        return;
+    }
+    built_ = true;
+    content_ = std::move(next);
+
+    Line::Look title;
+    title.text = compact::qt(content_.title);
+    title.font = TextStyles::system(CompactPillContent::kTitleSize, QFont::DemiBold);
+    static_cast<Line*>(title_)->set(std::move(title));
+
+    agents_->setVisible(content_.agents.has_value());
+    if (content_.agents) {
+        Line::Look agents;
+        agents.lead = Line::Lead::attention;
+        agents.dot = content_.attentionDot.value_or(AttentionDotContent::build(Motion::reduceMotion()));
+        agents.leadSpacing = CompactPillContent::kGroupSpacing;
+        agents.text = compact::qt(content_.agents->count);
+        agents.font = TextStyles::system(CompactPillContent::kFigureSize, QFont::DemiBold);
+        agents.accessibleName = compact::qt(content_.agents->accessibleName);
+        static_cast<Line*>(agents_)->set(std::move(agents));
+    }
+    limit_->setVisible(content_.limit.has_value());
+    if (content_.limit) {
+        Line::Look limit;
+        limit.lead = Line::Lead::symbol;
+        limit.symbol = content_.limit->symbol;
+        limit.leadColor = {content_.limit->symbolColor, 1};
+        limit.leadSpacing = CompactPillContent::kLimitSpacing;
+        limit.text = compact::qt(content_.limit->text);
+        limit.font = TextStyles::system(CompactPillContent::kFigureSize, QFont::DemiBold);
+        limit.accessibleName = compact::qt(content_.limit->accessibleName);
+        static_cast<Line*>(limit_)->set(std::move(limit));
+    }
+    mic_->setVisible(content_.micDot);
+    battery_->setVisible(content_.battery.has_value());
+    if (content_.battery && model_.battery()) {
+        battery_->setShowPercent(true);
+        battery_->setState(*model_.battery());
+    }
+    focus_->setVisible(content_.focus.has_value());
+    if (content_.focus) {
+        Line::Look look =
+            compact::focusLook(*content_.focus, content_.focus->textSize, {ColorRole::secondary, 1});
+        look.leadSpacing = CompactPillContent::kGroupSpacing;
+        static_cast<Line*>(focus_)->set(std::move(look));
+    }
+}
+
+void fillCompactFormsAndCards(WorkspaceView& view, AppModel& model) {
+    view.compactIsland()->layout()->addWidget(new CompactIsland(model, view.compactIsland()));
+    view.compactPill()->layout()->addWidget(new CompactPill(model, view.compactPill()));
+    fillCards(view, model);
+}
+
+} // namespace orlavo

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <optional>
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include "model/AppModel.h"
+#include "panel/CompactIslandContent.h"
+#include "panel/CompactPillContent.h"
+
+class QTimer;
+
+namespace orlavo {
+
+class BatteryGlyph;
+class IconButton;
+class MicDot;
+class WorkspaceView;
+
+namespace compact {
+
+// The attention dot's pulse for a widget that paints it: repaints only the dot's rectangle, at most
+// 15 times a second (a slow two-second fade needs no more) and only when the fade moved visibly,
+// while the widget is shown and the dot pulses.
+class DotPulse : public QObject {
+  public:
+    static constexpr int kFrameInterval = 66;
+    static constexpr double kVisibleStep = 0.01;
+
+    explicit DotPulse(QWidget* host);
+    // Where the dot is painted and whether it pulses; nullopt when there is no dot.
+    void follow(std::optional<QRectF> dot, bool pulses);
+    double fade() const;
+    bool running() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void sync();
+
+    QWidget* host_;
+    QTimer* timer_ = nullptr;
+    QElapsedTimer clock_;
+    std::optional<QRectF> dot_;
+    bool pulses_ = false;
+    double shownFade_ = 1;
+};
+
+} // namespace compact
+
+// The collapsed island's content: the mark and the status on the left, the indicators and the open
+// button on the right, kept apart by at least the minimum gap.
+class CompactIsland : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CompactIsland(AppModel& model, QWidget* parent = nullptr);
+    const CompactIslandContent& content() const { return content_; }
+    QWidget* status() const { return status_; }
+    QWidget* focus() const { return focus_; }
+    BatteryGlyph* battery() const { return battery_; }
+    MicDot* micDot() const { return mic_; }
+    IconButton* openButton() const { return button_; }
+    const compact::DotPulse* pulse() const;
+    // Rebuilds from the model; the current time is read for a meeting in progress.
+    void rebuild();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void place();
+
+    AppModel& model_;
+    CompactIslandContent content_;
+    bool built_ = false;
+    QWidget* status_ = nullptr;
+    QWidget* focus_ = nullptr;
+    BatteryGlyph* battery_ = nullptr;
+    MicDot* mic_ = nullptr;
+    IconButton* button_ = nullptr;
+};
+
+// The pill's row: mark, title, then the count, the limit, the microphone, the battery, the focus run
+// and the open button.
+class CompactPill : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CompactPill(AppModel& model, QWidget* parent = nullptr);
+    const CompactPillContent& content() const { return content_; }
+    QWidget* agents() const { return agents_; }
+    QWidget* limit() const { return limit_; }
+    QWidget* focus() const { return focus_; }
+    BatteryGlyph* battery() const { return battery_; }
+    MicDot* micDot() const { return mic_; }
+    IconButton* openButton() const { return button_; }
+    void rebuild();
+
+  private:
+    AppModel& model_;
+    CompactPillContent content_;
+    bool built_ = false;
+    QWidget* title_ = nullptr;
+    QWidget* agents_ = nullptr;
+    QWidget* limit_ = nullptr;
+    QWidget* focus_ = nullptr;
+    BatteryGlyph* battery_ = nullptr;
+    MicDot* mic_ = nullptr;
+    IconButton* button_ = nullptr;
+};
+
+// Puts the compact forms and the cards into the workspace's places.
+void fillCompactFormsAndCards(WorkspaceView& view, AppModel& model);
+
+} // namespace orlavo

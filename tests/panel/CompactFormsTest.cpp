@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPaintEvent>
+
+#include "model/AppModelFakes.h"
+#include "panel/Cards.h"
+#include "panel/CompactForms.h"
+#include "panel/Motion.h"
+#include "panel/StatusGlyphs.h"
+#include "panel/ViewContext.h"
+#include "panel/WorkspaceView.h"
+#include "platform/MotionPreference.h"
+
+namespace orlavo::test {
+namespace {
+
+QImage renderWidget(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Whether some pixel of the image is this colour, give or take antialiasing.
+bool holds(const QImage& image, QColor colour, QRect area) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= 4 && std::abs(pixel.green() - colour.green()) <= 4 &&
+                std::abs(pixel.blue() - colour.blue()) <= 4 && pixel.alpha() > 240) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The demo model with its workspace offscreen; each test picks the form.
+class CompactFormsTest : public ::testing::Test {
+  protected:
+    void make(bool onboarded, bool island, bool demo = true) {
+        harness.defaults->values["onboarded"] = onboarded;
+        harness.defaults->values["island"] = island;
+        harness.monitors->initialBattery = BatteryState{64, false, false, {}};
+        model = &harness.make(demo);
+        model->openSettings = [this] { ++settingsOpened; };
+        model->openPanel = [this](bool explicitly) { opened.push_back(explicitly); };
+        harness.settle();
+        view = std::make_unique<WorkspaceView>(*model);
+        view->setSystemAppearance(Appearance::dark);
+        resize();
+        view->show();
+        runEventsFor(10);
+    }
+    void resize() {
+        const Size size = model->panelSize();
+        view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
+        runEventsFor(5);
+    }
+    template <typename T> T* find(const char* name) const {
+        auto* found = view->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    bool shows(const char* name) const {
+        const QWidget* widget = find<QWidget>(name);
+        return widget != nullptr && widget->isVisibleTo(view.get());
+    }
+
+    ModelHarness harness;
+    AppModel* model = nullptr;
+    std::unique_ptr<WorkspaceView> view;
+    int settingsOpened = 0;
+    std::vector<bool> opened;
+};
+
+TEST_F(CompactFormsTest, IslandShowsItsStatusWithTheGapAndOpens) {
+    make(true, true);
+    ASSERT_TRUE(shows("compactIslandContent"));
+    EXPECT_FALSE(shows("compactPillContent"));
+    const auto* island = find<CompactIsland>("compactIslandContent");
+    EXPECT_EQ(island->accessibleName(), QString::fromStdString(model->title() + " island"));
+    // The demo has waiting agents: their sentence, read as shown, after a pulsing dot.
+    EXPECT_EQ(island->content().status, CompactIslandContent::Status::agents);
+    EXPECT_EQ(island->status()->accessibleName().toStdString(), island->content().text);
+    EXPECT_TRUE(island->status()->accessibleName().endsWith("you")) << island->content().text;
+    EXPECT_EQ(island->pulse()->running(), !Motion::reduceMotion());
+    EXPECT_TRUE(shows("islandBattery"));
+    EXPECT_FALSE(shows("islandFocus"));
+
+    // The status keeps its natural width and stays clear of the right half.
+    const QRect status = island->status()->geometry();
+    EXPECT_GE(status.width(), island->status()->sizeHint().width());
+    int rightHalf = island->width();
+    for (const QWidget* widget : {static_cast<const QWidget*>(island->openButton()),
+                                  static_cast<const QWidget*>(island->battery())}) {
+        if (widget->isVisibleTo(island)) {
+            rightHalf = std::min(rightHalf, widget->geometry().left());
+        }
+    }
+    EXPECT_LE(status.right(), rightHalf);
+    EXPECT_EQ(island->width(), 320);
+
+    opened.clear();
+    island->openButton()->click();
+    EXPECT_EQ(opened, std::vector<bool>{true});
+}
+
+// Records the paint events of one widget.
+class PaintLog : public QObject {
+  public:
+    std::vector<QRect> rects;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+};
+
+TEST_F(CompactFormsTest, AttentionPulseRepaintsOnlyItsDotAndStopsUnderReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        FixedMotionPreference motion{reduce};
+        Motion::usePreference(&motion);
+        ModelHarness fresh;
+        fresh.defaults->values["onboarded"] = true;
+        AppModel& demo = fresh.make(true);
+        fresh.settle();
+        WorkspaceView island(demo);
+        const Size size = demo.panelSize();
+        island.resize(static_cast<int>(size.width), static_cast<int>(size.height));
+        island.show();
+        runEventsFor(50);
+        auto* content = island.findChild<CompactIsland*>("compactIslandContent");
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->pulse()->running(), !reduce);
+        PaintLog log;
+        content->status()->installEventFilter(&log);
+        runEventsFor(1000);
+        if (reduce) {
+            EXPECT_TRUE(log.rects.empty());
+        } else {
+            // At most 15 frames a second, each only the dot's square.
+            EXPECT_GE(log.rects.size(), 3U);
+            EXPECT_LE(log.rects.size(), 16U);
+            for (const QRect& rect : log.rects) {
+                EXPECT_LE(rect.width(), 18);
+                EXPECT_LT(rect.right(), content->status()->width() / 2);
+            }
+        }
+        Motion::usePreference(nullptr);
+    }
+}
+
+TEST_F(CompactFormsTest, IslandFocusHidesTheBatteryPercentAndCutsOnlyTheTrack) {
+    make(true, true);
+    auto* island = find<CompactIsland>("compactIslandContent");
+    EXPECT_TRUE(island->battery()->content().percentText.has_value());
+    FocusClock clock = FocusCardContent::press(FocusCardContent::Action::start, {}, 25, harness.current);
+    clock = FocusCardContent::press(FocusCardContent::Action::pause, clock, 25, harness.current);
+    model->setClock(clock);
+    runEventsFor(5);
+    EXPECT_TRUE(shows("islandFocus"));
+    EXPECT_EQ(island->focus()->accessibleName(), "Paused, 25:00 remaining");
+    EXPECT_FALSE(island->battery()->content().percentText.has_value());
+
+    model->setNowPlayingEnabled(true);
+    harness.monitors->nowPlaying(NowPlaying{"Spotify", "org.mpris.MediaPlayer2.spotify",
+                                            "A very long song title that never fits the left half", "Band",
+                                            true});
+    runEventsFor(5);
+    EXPECT_EQ(island->content().status, CompactIslandContent::Status::track);
+    EXPECT_LE(island->status()->geometry().right(), static_cast<int>(CompactIslandContent::kHalfWidth));
+}
+
+TEST_F(CompactFormsTest, PillShowsCountAndLimitGroupsAndOpens) {
+    make(true, false);
+    ASSERT_TRUE(shows("compactPillContent"));
+    EXPECT_FALSE(shows("compactIslandContent"));
+    const auto* pill = find<CompactPill>("compactPillContent");
+    ASSERT_TRUE(pill->content().agents);
+    EXPECT_EQ(pill->agents()->accessibleName().toStdString(), pill->content().agents->accessibleName);
+    ASSERT_TRUE(pill->content().limit);
+    EXPECT_TRUE(shows("pillLimit"));
+    EXPECT_TRUE(pill->limit()->accessibleName().endsWith(" percent left"));
+    EXPECT_TRUE(pill->battery()->content().percentText.has_value());
+    EXPECT_EQ(pill->openButton()->sizeHint(), QSize(26, 26));
+    opened.clear();
+    pill->openButton()->click();
+    EXPECT_EQ(opened, std::vector<bool>{true});
+
+    // A running focus run: its countdown without a label of its own, in blue.
+    model->setClock(FocusCardContent::press(FocusCardContent::Action::start, {}, 25, harness.current));
+    runEventsFor(5);
+    ASSERT_TRUE(shows("pillFocus"));
+    EXPECT_TRUE(pill->focus()->accessibleName().isEmpty() || pill->focus()->accessibleName() == "25:00");
+    QImage image = renderWidget(*pill->focus());
+    EXPECT_TRUE(holds(image, Theme::blue().resolve(Appearance::dark), QRect(0, 0, 6, image.height() - 1)));
+}
+
+TEST_F(CompactFormsTest, BudgetStripOpensSettingsOnMonitorsAndPaintsItsStatus) {
+    make(true, false);
+    model->setExpanded(true);
+    resize();
+    ASSERT_TRUE(shows("budgetStrip"));
+    auto* strip = find<BudgetStrip>("budgetStrip");
+    EXPECT_EQ(strip->height(), 72);
+    EXPECT_TRUE(strip->accessibleName().startsWith("AI budget. "));
+    ASSERT_TRUE(strip->setBudgetButton()->isVisibleTo(strip));
+    strip->setBudgetButton()->click();
+    EXPECT_EQ(model->settingsTab(), "monitors");
+    EXPECT_EQ(settingsOpened, 1);
+
+    // Over a tiny budget: the button goes and the bar turns red.
+    model->setBudgetUSD(0.01);
+    runEventsFor(5);
+    EXPECT_FALSE(strip->setBudgetButton()->isVisibleTo(strip));
+    ASSERT_EQ(strip->content().status, BudgetStatus::over);
+    const QImage image = renderWidget(*strip);
+    EXPECT_TRUE(holds(image, Theme::red().resolve(Appearance::dark), QRect(14, 20, strip->width() - 28, 32)));
+}
+
+TEST_F(CompactFormsTest, OnboardingCardGetsStartedAndCountsItsHeight) {
+    make(false, false);
+    model->setExpanded(true);
+    resize();
+    ASSERT_TRUE(shows("onboardingCard"));
+    EXPECT_FALSE(shows("budgetStrip"));
+    resize();
+    auto* card = find<OnboardingCard>("onboardingCard");
+    // The panel is tall enough for the whole card: the button lies inside the view.
+    const QPoint bottom = card->button()->mapTo(view.get(), QPoint(0, card->button()->height()));
+    EXPECT_LE(bottom.y(), view->height());
+    EXPECT_GE(model->panelSize().height, 404);
+
+    card->button()->click();
+    EXPECT_TRUE(model->onboarded());
+    runEventsFor(5);
+    EXPECT_FALSE(shows("onboardingCard"));
+    EXPECT_TRUE(shows("budgetStrip"));
+}
+
+TEST_F(CompactFormsTest, FocusCardButtonsDriveTheClock) {
+    make(true, false, false);
+    model->setFocusEnabled(true);
+    model->setMinutes(12.7);
+    model->setExpanded(true);
+    resize();
+    ASSERT_TRUE(shows("focusCard"));
+    auto* card = find<FocusCard>("focusCard");
+    EXPECT_EQ(card->content().centre, "12");
+    EXPECT_EQ(card->ring()->accessibleName(), "12 minute focus session");
+    EXPECT_EQ(card->mainButton()->text(), "Start");
+    EXPECT_FALSE(card->stopButton()->isVisibleTo(card));
+
+    harness.current += std::chrono::seconds(30);
+    card->mainButton()->click();
+    EXPECT_EQ(model->now(), harness.current);
+    EXPECT_EQ(model->clock().phase, FocusClock::Phase::running);
+    EXPECT_EQ(model->clock().total, 762);
+    EXPECT_NE(model->timer(), nullptr);
+    EXPECT_TRUE(harness.defaults->values.count("focus"));
+    EXPECT_EQ(card->mainButton()->text(), "Pause");
+    EXPECT_TRUE(card->stopButton()->isVisibleTo(card));
+
+    card->mainButton()->click();
+    EXPECT_EQ(model->clock().phase, FocusClock::Phase::paused);
+    EXPECT_EQ(model->timer(), nullptr);
+    EXPECT_EQ(card->mainButton()->text(), "Resume");
+    card->stopButton()->click();
+    EXPECT_EQ(model->clock().phase, FocusClock::Phase::idle);
+    EXPECT_EQ(card->content().centre, "12");
+
+    // Laid out no taller than the panel counts it.
+    resize();
+    const QPoint bottom = card->mapTo(view.get(), QPoint(0, card->height()));
+    EXPECT_LE(bottom.y(), view->height());
+}
+
+} // namespace
+} // namespace orlavo::test
