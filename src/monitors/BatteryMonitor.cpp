@@ -23,6 +23,7 @@ class PowerSourceBatteryMonitor final : public BatteryMonitor {
     }
 
     std::optional<BatteryState> state() const override { return state_; }
+    bool polled() const override { return sources_->polled(); }
 
   private:
     void reread() {

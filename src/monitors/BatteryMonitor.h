@@ -21,6 +21,8 @@ class BatteryMonitor {
 
     // The last reading.
     virtual std::optional<BatteryState> state() const = 0;
+    // Whether the readings come from polling (the kernel's folder) rather than power events.
+    virtual bool polled() const { return false; }
 
     static std::unique_ptr<BatteryMonitor> create(OnChange onChange);
     static std::unique_ptr<BatteryMonitor> create(std::unique_ptr<PowerSources> sources, OnChange onChange);

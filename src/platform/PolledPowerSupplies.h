@@ -24,6 +24,7 @@ class PolledPowerSupplies final : public PowerSources {
 
     std::vector<PowerSourceDescription> read() override;
     bool watch(std::function<void()> changed) override;
+    bool polled() const override { return true; }
 
   private:
     std::filesystem::path root_;

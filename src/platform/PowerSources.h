@@ -19,6 +19,8 @@ class PowerSources {
     // Calls changed on the main thread whenever the information may have changed, for as long as
     // this object lives; false when the system gives no notifications.
     virtual bool watch(std::function<void()> changed) = 0;
+    // Whether changes are found by polling rather than announced by a service.
+    virtual bool polled() const { return false; }
 };
 
 // The first read at start-up is bounded by this, whichever service answers.

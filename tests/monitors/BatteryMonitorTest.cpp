@@ -81,6 +81,7 @@ TEST_F(BatteryMonitorTest, ReportsBeforeCreationReturnsThenOnEveryNotification) 
     const BatteryState first{47, false, false, 200};
     ASSERT_EQ(reports_.values, (std::vector<std::optional<BatteryState>>{first}));
     EXPECT_EQ(monitor->state(), first);
+    EXPECT_FALSE(monitor->polled());
 
     // The re-read runs in a task of its own, not inside the notification.
     shared_->sources = {internalBattery(48, true)};
@@ -141,6 +142,8 @@ TEST_F(BatteryMonitorTest, PolledFolderNotifiesOnlyChanges) {
         reports_.callback());
     ASSERT_EQ(reports_.values.size(), 1U);
     EXPECT_EQ(reports_.values[0]->percent, 64);
+    // The settings' battery footer tells the folder from UPower by this.
+    EXPECT_TRUE(monitor->polled());
     spinFor(150);
     EXPECT_EQ(reports_.values.size(), 1U);
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QList>
+#include <QString>
+
+#include "core/PanelTheme.h"
+#include "settings/SettingsRows.h"
+
+class QScreen;
+
+namespace orlavo {
+
+// What the display list needs of a screen; the empty texts are the ones Qt doesn't know.
+struct ScreenDescription {
+    QString name;
+    QString manufacturer;
+    QString model;
+
+    friend bool operator==(const ScreenDescription&, const ScreenDescription&) = default;
+};
+
+struct GeneralInputs {
+    bool hoverOpen = true;
+    bool fullscreen = false;
+    std::string displayID = "automatic";
+    std::vector<ScreenDescription> screens;
+    bool island = true;
+    bool oledCare = false;
+    PanelTheme panelTheme = PanelTheme::midnight;
+    std::string appearance = "system";
+};
+
+namespace ThemePicker {
+
+std::string name(PanelTheme theme);
+std::string description(PanelTheme theme);
+// Every template in picker order, the selected one marked.
+ThemePickerRow content(PanelTheme selection);
+
+} // namespace ThemePicker
+
+namespace GeneralTab {
+
+std::vector<ScreenDescription> describe(const QList<QScreen*>& screens);
+// The screen's manufacturer and model when Qt knows the model, else its name.
+std::string screenTitle(const ScreenDescription& screen);
+// "Primary display", then one row per screen tagged with its id; the row of the stored id is
+// chosen, and none when the stored id matches no row.
+std::vector<Choice> displayChoices(const std::vector<ScreenDescription>& screens,
+                                   const std::string& displayID);
+// "System", "Light", "Dark".
+SegmentedRow windowsControl(const std::string& appearance);
+SettingsForm content(const GeneralInputs& inputs);
+
+} // namespace GeneralTab
+
+} // namespace orlavo
