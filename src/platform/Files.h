@@ -29,6 +29,8 @@ class RegularFile {
     RegularFile& operator=(const RegularFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
+    // For readers that take a descriptor; it stays this object's.
+    int descriptor() const { return fd_; }
     // Why it isn't open: the error of the open, or EINVAL for a file that isn't regular.
     int openError() const { return error_; }
     // The size when it was opened.
