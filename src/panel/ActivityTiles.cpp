@@ -29,13 +29,8 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QFont withWeight(QFont font, QFont::Weight weight) {
-    font.setWeight(weight);
-    return font;
-}
-
 QFont capitals() {
-    QFont font = withWeight(TextStyles::caption(), QFont::DemiBold);
+    QFont font = TextStyles::withWeight(TextStyles::caption(), QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     return font;
 }
@@ -77,7 +72,7 @@ class AgentsTile::Row : public QWidget {
         if (content.summary) {
             summary_.set(qt(*content.summary), TextStyles::caption());
         }
-        state_.set(qt(content.stateLabel), withWeight(TextStyles::caption(), QFont::DemiBold));
+        state_.set(qt(content.stateLabel), TextStyles::withWeight(TextStyles::caption(), QFont::DemiBold));
         if (content.attentionDot) {
             pulse_ = new AttentionPulse(this, Motion::reduceMotion());
         }

@@ -59,4 +59,9 @@ QFont caption2() {
     return system(10, QFont::Medium);
 }
 
+QFont withWeight(QFont font, QFont::Weight weight) {
+    font.setWeight(weight);
+    return font;
+}
+
 } // namespace orlavo::TextStyles

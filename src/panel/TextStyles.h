@@ -19,4 +19,7 @@ QFont headline(); // 13 semibold
 QFont caption();  // 10
 QFont caption2(); // 10 medium
 
+// A style made heavier or lighter, such as the caption made semibold.
+QFont withWeight(QFont font, QFont::Weight weight);
+
 } // namespace orlavo::TextStyles

@@ -23,11 +23,6 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QFont withWeight(QFont font, QFont::Weight weight) {
-    font.setWeight(weight);
-    return font;
-}
-
 // A capsule bar: the track over the whole rectangle, the fill from its leading edge.
 void paintBar(QPainter& painter, const QRectF& track, const QBrush& trackBrush, double fillWidth,
               const QColor& fill) {
@@ -66,8 +61,8 @@ class UsageTile::Rows : public QWidget {
             line.name.set(qt(row.name), TextStyles::system(12, QFont::Medium));
             const QFont caption = TextStyles::caption();
             line.status.set(qt(row.statusText), caption);
-            line.left.set(qt(row.leftText), withWeight(caption, QFont::Medium));
-            line.reset.set(qt(row.resetRun), withWeight(caption, QFont::Medium));
+            line.left.set(qt(row.leftText), TextStyles::withWeight(caption, QFont::Medium));
+            line.reset.set(qt(row.resetRun), TextStyles::withWeight(caption, QFont::Medium));
             line.tokens.set(qt(row.tokens), TextStyles::system(12));
             line.cost.set(qt(row.cost), TextStyles::system(12, QFont::DemiBold));
         }
@@ -227,14 +222,14 @@ bool QuotaStrip::rebuild() {
     setToolTip(qt(content_.tooltip));
     setAccessibleName(qt(content_.accessibleName));
     setFixedHeight(static_cast<int>(std::lround(content_.height)));
-    QFont header = withWeight(TextStyles::caption(), QFont::DemiBold);
+    QFont header = TextStyles::withWeight(TextStyles::caption(), QFont::DemiBold);
     header.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     header_.set(qt(content_.header).toUpper(), header);
     rows_.resize(content_.rows.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const QuotaRowContent& row = content_.rows[i];
         rows_[i].name.set(qt(row.windowName), TextStyles::system(12, QFont::Medium));
-        rows_[i].share.set(qt(row.share), withWeight(TextStyles::caption(), QFont::Medium));
+        rows_[i].share.set(qt(row.share), TextStyles::withWeight(TextStyles::caption(), QFont::Medium));
         rows_[i].reset.set(qt(row.reset), TextStyles::caption());
     }
     return true;
