@@ -14,6 +14,7 @@
 #include "core/FocusClock.h"
 #include "platform/SettingsDefaults.h"
 #include "support/DesktopSession.h"
+#include "support/DesktopTest.h"
 
 namespace orlavo::test {
 namespace {
@@ -25,13 +26,7 @@ using Settings = std::map<std::string, bool>;
 class CompactDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::vector<std::string> missing = DesktopSession::missingTools();
-        if (!missing.empty()) {
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "the desktop test needs its tools";
-            }
-            GTEST_SKIP() << "skipped, desktop tools not installed";
-        }
+        ORLAVO_REQUIRE_DESKTOP();
         DesktopSession::Options options;
         options.screenshots = ORLAVO_SCREENSHOTS;
         session_ = std::make_unique<DesktopSession>(options);

@@ -17,6 +17,7 @@
 #include "platform/SettingsDefaults.h"
 #include "platform/UserCalendar.h"
 #include "support/DesktopSession.h"
+#include "support/DesktopTest.h"
 #include "support/WidgetApplication.h"
 
 namespace orlavo::test {
@@ -64,17 +65,7 @@ Size expectedExpandedSize(const Settings& settings) {
 class PanelDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::vector<std::string> missing = DesktopSession::missingTools();
-        if (!missing.empty()) {
-            std::string names;
-            for (const std::string& tool : missing) {
-                names += " " + tool;
-            }
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "the desktop test needs:" << names;
-            }
-            GTEST_SKIP() << "skipped, not installed:" << names;
-        }
+        ORLAVO_REQUIRE_DESKTOP();
         DesktopSession::Options options;
         options.width = kScreenWidth;
         options.height = kScreenHeight;

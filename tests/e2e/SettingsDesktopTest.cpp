@@ -11,6 +11,7 @@
 
 #include "platform/SettingsDefaults.h"
 #include "support/DesktopSession.h"
+#include "support/DesktopTest.h"
 
 namespace orlavo::test {
 namespace {
@@ -23,17 +24,7 @@ constexpr int kHeight = 500;
 class SettingsDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::vector<std::string> missing = DesktopSession::missingTools();
-        if (!missing.empty()) {
-            std::string names;
-            for (const std::string& tool : missing) {
-                names += " " + tool;
-            }
-            if (std::getenv("CI") != nullptr) {
-                FAIL() << "the desktop test needs:" << names;
-            }
-            GTEST_SKIP() << "skipped, not installed:" << names;
-        }
+        ORLAVO_REQUIRE_DESKTOP();
         DesktopSession::Options options;
         options.screenshots = ORLAVO_SCREENSHOTS;
         session_ = std::make_unique<DesktopSession>(options);

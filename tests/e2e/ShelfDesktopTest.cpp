@@ -15,6 +15,7 @@
 #include "platform/SettingsDefaults.h"
 #include "platform/UserCalendar.h"
 #include "support/DesktopSession.h"
+#include "support/DesktopTest.h"
 #include "support/TemporaryFolder.h"
 #include "support/WidgetApplication.h"
 
@@ -47,13 +48,7 @@ Size expectedExpandedSize(const std::vector<std::filesystem::path>& shelf) {
 }
 
 TEST(ShelfDesktop, ShelfWithTwoFiles) {
-    const std::vector<std::string> missing = DesktopSession::missingTools();
-    if (!missing.empty()) {
-        if (std::getenv("CI") != nullptr) {
-            FAIL() << "the desktop test needs " << missing.front();
-        }
-        GTEST_SKIP() << "skipped, not installed: " << missing.front();
-    }
+    ORLAVO_REQUIRE_DESKTOP();
     DesktopSession::Options options;
     options.width = kScreenWidth;
     options.height = kScreenHeight;

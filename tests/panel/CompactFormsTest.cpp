@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QPaintEvent>
 
-#include "model/AppModelFakes.h"
 #include "panel/Cards.h"
 #include "panel/CompactForms.h"
 #include "panel/Motion.h"
+#include "panel/OffscreenWorkspace.h"
 #include "panel/StatusGlyphs.h"
 #include "panel/ViewContext.h"
 #include "panel/WorkspaceView.h"
@@ -18,13 +18,6 @@
 
 namespace orlavo::test {
 namespace {
-
-QImage renderWidget(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 // Whether some pixel of the image is this colour, give or take antialiasing.
 bool holds(const QImage& image, QColor colour, QRect area) {
@@ -41,7 +34,7 @@ bool holds(const QImage& image, QColor colour, QRect area) {
 }
 
 // The demo model with its workspace offscreen; each test picks the form.
-class CompactFormsTest : public ::testing::Test {
+class CompactFormsTest : public OffscreenWorkspace {
   protected:
     void make(bool onboarded, bool island, bool demo = true) {
         harness.defaults->values["onboarded"] = onboarded;
@@ -51,30 +44,9 @@ class CompactFormsTest : public ::testing::Test {
         model->openSettings = [this] { ++settingsOpened; };
         model->openPanel = [this](bool explicitly) { opened.push_back(explicitly); };
         harness.settle();
-        view = std::make_unique<WorkspaceView>(*model);
-        view->setSystemAppearance(Appearance::dark);
-        resize();
-        view->show();
-        runEventsFor(10);
-    }
-    void resize() {
-        const Size size = model->panelSize();
-        view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
-        runEventsFor(5);
-    }
-    template <typename T> T* find(const char* name) const {
-        auto* found = view->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool shows(const char* name) const {
-        const QWidget* widget = find<QWidget>(name);
-        return widget != nullptr && widget->isVisibleTo(view.get());
+        showWorkspace();
     }
 
-    ModelHarness harness;
-    AppModel* model = nullptr;
-    std::unique_ptr<WorkspaceView> view;
     int settingsOpened = 0;
     std::vector<bool> opened;
 };

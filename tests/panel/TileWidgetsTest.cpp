@@ -9,9 +9,9 @@
 #include <QImage>
 #include <QLayout>
 
-#include "model/AppModelFakes.h"
 #include "panel/BudgetStripContent.h"
 #include "panel/ColorRole.h"
+#include "panel/OffscreenWorkspace.h"
 #include "panel/ShelfContent.h"
 #include "panel/StatusGlyphs.h"
 #include "panel/Tiles.h"
@@ -25,13 +25,6 @@ TimePoint later(TimePoint time, int minutes) {
     return time + std::chrono::duration_cast<TimePoint::duration>(std::chrono::minutes(minutes));
 }
 
-QImage renderWidget(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
 // Near enough for antialiased edges and the premultiplied round trip.
 void expectNear(QColor actual, QColor expected, const char* what) {
     EXPECT_NEAR(actual.red(), expected.red(), 3) << what;
@@ -41,7 +34,7 @@ void expectNear(QColor actual, QColor expected, const char* what) {
 }
 
 // The demo model, onboarded and expanded, in the floating form, with its workspace offscreen.
-class TileWidgetsTest : public ::testing::Test {
+class TileWidgetsTest : public OffscreenWorkspace {
   protected:
     void SetUp() override {
         harness.defaults->values["onboarded"] = true;
@@ -50,32 +43,8 @@ class TileWidgetsTest : public ::testing::Test {
         model = &harness.make(true);
         harness.settle();
         model->setExpanded(true);
-        view = std::make_unique<WorkspaceView>(*model);
-        view->setSystemAppearance(Appearance::dark);
-        resize();
-        view->show();
-        runEventsFor(10);
+        showWorkspace();
     }
-
-    void resize() {
-        const Size size = model->panelSize();
-        view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
-        runEventsFor(5);
-    }
-
-    template <typename T> T* find(const char* name) const {
-        auto* found = view->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool shows(const char* name) const {
-        const QWidget* widget = find<QWidget>(name);
-        return widget != nullptr && widget->isVisibleTo(view.get());
-    }
-
-    ModelHarness harness;
-    AppModel* model = nullptr;
-    std::unique_ptr<WorkspaceView> view;
 };
 
 TEST_F(TileWidgetsTest, DemoShowsTheRowsItsDataCallsFor) {
