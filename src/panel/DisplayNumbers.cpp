@@ -1,7 +1,10 @@
 #include "panel/DisplayNumbers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include <QDateTime>
 
 namespace orlavo::DisplayNumbers {
 
@@ -34,6 +37,40 @@ double fillWidth(double fraction, double trackWidth, double minimum) {
     const double track = std::max(trackWidth, 0.0);
     const double wanted = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0) * track;
     return std::min(std::max(minimum, wanted), track);
+}
+
+QString shortTimeFormat(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::ShortFormat);
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += c;
+            continue;
+        }
+        if (quoted || (c != QLatin1Char('s') && c != QLatin1Char('z'))) {
+            result += c;
+            continue;
+        }
+        // Seconds and their fraction go, with the separator that led to them.
+        while (i + 1 < format.size() &&
+               (format.at(i + 1) == QLatin1Char('s') || format.at(i + 1) == QLatin1Char('z') ||
+                format.at(i + 1) == QLatin1Char('.') || format.at(i + 1) == QLatin1Char(','))) {
+            ++i;
+        }
+        while (!result.isEmpty() && !result.back().isLetter() && result.back() != QLatin1Char('\'')) {
+            result.chop(1);
+        }
+    }
+    return result.trimmed();
+}
+
+std::string timeOfDay(TimePoint time, const QLocale& locale, const QTimeZone& zone) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, zone);
+    return locale.toString(local.time(), shortTimeFormat(locale)).toStdString();
 }
 
 } // namespace orlavo::DisplayNumbers

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QDateTime>
-
 #include "panel/DisplayNumbers.h"
 
 namespace orlavo {
@@ -13,9 +11,7 @@ namespace orlavo {
 namespace {
 
 std::string timeOfDay(TimePoint time, const MeetingTileInputs& inputs) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, inputs.zone);
-    return inputs.locale.toString(local.time(), QLocale::ShortFormat).toStdString();
+    return DisplayNumbers::timeOfDay(time, inputs.locale, inputs.zone);
 }
 
 // Seconds from `from` to `to`, exact for any two time points: a difference too large for the

@@ -54,7 +54,7 @@ using Preferences::settingLabel;
 std::string timeOfDay(TimePoint time, const QLocale& locale, const QTimeZone& zone) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, zone);
-    return locale.toString(local.time(), QLocale::ShortFormat).toStdString();
+    return locale.toString(local.time(), DisplayNumbers::shortTimeFormat(locale)).toStdString();
 }
 
 // Beyond this an amount has no cents left to round in a double.

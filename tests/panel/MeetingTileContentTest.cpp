@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "panel/DisplayNumbers.h"
 #include "panel/MeetingTileContent.h"
 
 using namespace orlavo;
@@ -62,6 +63,40 @@ TEST(MeetingTileContent, TimesFollowTheLocaleAndZone) {
     EXPECT_NE(text.find("7:30"), std::string::npos) << text;
     EXPECT_NE(text.find("AM"), std::string::npos) << text;
     EXPECT_EQ(text.find("07:30"), std::string::npos) << text;
+}
+
+TEST(MeetingTileContent, TimesAreHoursAndMinutesUnderTheCLocale) {
+    const std::optional<Meeting> next = meeting(kNow + 46min + 30s, kNow + 107min + 10s);
+    MeetingTileInputs c = inputs(next);
+    c.locale = QLocale::c();
+    EXPECT_EQ(MeetingTileContent::timeText(c), "in 47 min · 10:46–11:47");
+    EXPECT_EQ(MeetingTileContent::timeText(inputs(next, kNow + 50min)), "Now · ends 11:47");
+}
+
+// A short time of day is hours and minutes in every locale Qt knows: whatever the locale's short
+// format, seconds and their fractions are gone, hours and minutes stay.
+TEST(ShortTimeFormat, HoursAndMinutesInEveryLocale) {
+    for (const QLocale& locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        const QString format = DisplayNumbers::shortTimeFormat(locale);
+        QString unquoted;
+        bool quoted = false;
+        for (const QChar c : format) {
+            if (c == QLatin1Char('\'')) {
+                quoted = !quoted;
+            } else if (!quoted) {
+                unquoted += c;
+            }
+        }
+        const std::string name = locale.name().toStdString();
+        EXPECT_FALSE(unquoted.contains(QLatin1Char('s'))) << name << " " << format.toStdString();
+        EXPECT_FALSE(unquoted.contains(QLatin1Char('z'))) << name << " " << format.toStdString();
+        EXPECT_TRUE(unquoted.contains(QLatin1Char('m'))) << name << " " << format.toStdString();
+        EXPECT_TRUE(unquoted.contains(QLatin1Char('h')) || unquoted.contains(QLatin1Char('H')))
+            << name << " " << format.toStdString();
+    }
+    EXPECT_EQ(DisplayNumbers::shortTimeFormat(QLocale::c()), "HH:mm");
+    EXPECT_EQ(DisplayNumbers::shortTimeFormat(QLocale(QLocale::German, QLocale::Germany)), "HH:mm");
 }
 
 TEST(MeetingTileContent, ContentAndButtonByStatus) {

@@ -110,6 +110,12 @@ TEST(LastScan, NotYetUntilTheFirstScanThenTimeOfDayAndFiles) {
     in.locale = german;
     in.zone = QTimeZone("Europe/Berlin");
     EXPECT_EQ(MonitorsTab::lastScan(in).text, "15:05 · 1312 files");
+
+    // Hours and minutes even where the locale's short form carries seconds.
+    in.locale = QLocale::c();
+    in.zone = QTimeZone::utc();
+    in.usage.scannedAt = utc(19, 46) + std::chrono::seconds(30);
+    EXPECT_EQ(MonitorsTab::lastScan(in).text, "19:46 · 1312 files");
 }
 
 TEST(ThisWeek, EmptySnapshotShowsZeros) {
