@@ -116,7 +116,12 @@ void IslandSurface::paintBackground(QPainter& painter, const QRectF& rect, Appea
         fill(painter, outline, Theme::srgb(0.03, 0.06, 0.12));
         break;
     case PanelTheme::daylight: {
-        fill(painter, outline, Theme::material().resolve(appearance));
+        // Nothing blurs what lies under a window here, so the material is nearly opaque: windows
+        // behind would otherwise show through the panel's texts.
+        QColor material = Theme::material().resolve(appearance);
+        material.setAlphaF(
+            std::max(material.alphaF(), static_cast<float>(IslandSurface::kDaylightFillOpacity)));
+        fill(painter, outline, material);
         const QColor haze = Theme::haze().resolve(appearance);
         QLinearGradient wash(rect.topLeft(), rect.bottomLeft());
         wash.setColorAt(0, Theme::withOpacity(haze, 0.55));

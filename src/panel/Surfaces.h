@@ -25,6 +25,9 @@ QPainterPath continuousRoundedRect(const QRectF& rect, const CornerRadii& radii)
 // The body of the island or pill: a themed fill behind the content, a 1-point border inside the
 // edge over it, all clipped to a shape with its own top and bottom radii.
 struct IslandSurface {
+    // The daylight material's opacity at least, standing in for a blur behind it.
+    static constexpr double kDaylightFillOpacity = 0.92;
+
     PanelTheme theme = PanelTheme::midnight;
     double bottomRadius = 0;
     double topRadius = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QPainter>
 
@@ -125,4 +127,17 @@ TEST(TileCard, BorderIsPrimaryOnDaylightAndWhiteOtherwise) {
     EXPECT_LT(light.pixelColor(10, 30).red(), light.pixelColor(12, 30).red());
     // No clipping: what lies outside the card stays as it was.
     EXPECT_EQ(midnight.pixelColor(10, 10), QColor(128, 128, 128));
+}
+
+// Nothing blurs what lies under the panel: the daylight material is nearly opaque, so windows
+// behind don't show through the texts, in the light and the dark appearance.
+TEST(IslandSurface, DaylightFillHoldsBackWhatLiesBehind) {
+    test::ensureWidgetApplication();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = island({PanelTheme::daylight, 18, 18}, appearance);
+        // Low in the body, where the haze wash is faintest.
+        EXPECT_GE(alphaAt(image, 70, 45),
+                  static_cast<int>(std::floor(255 * IslandSurface::kDaylightFillOpacity)));
+    }
+    EXPECT_GE(IslandSurface::kDaylightFillOpacity, 0.92);
 }
