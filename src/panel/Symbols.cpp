@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStaticText>
 #include <QStringList>
 
@@ -164,29 +166,126 @@ QSizeF size(std::string_view name, double pointSize, QFont::Weight weight) {
     return entry != nullptr ? shaped(entry->codePoint, pointSize, weight).size : QSizeF();
 }
 
-void draw(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
-          QFont::Weight weight, const QColor& color, Qt::Alignment alignment) {
+namespace {
+
+// Where the shaped symbol's box starts in the rectangle.
+QPointF placed(const QRectF& rect, QSizeF size, Qt::Alignment alignment) {
+    QPointF topLeft = rect.topLeft();
+    if (alignment & Qt::AlignRight) {
+        topLeft.setX(rect.right() - size.width());
+    } else if (alignment & Qt::AlignHCenter) {
+        topLeft.setX(rect.center().x() - size.width() / 2);
+    }
+    if (alignment & Qt::AlignBottom) {
+        topLeft.setY(rect.bottom() - size.height());
+    } else if (alignment & Qt::AlignVCenter) {
+        topLeft.setY(rect.center().y() - size.height() / 2);
+    }
+    return topLeft;
+}
+
+// The icon font's chevrons fill half of their box, a few pixels at the small sizes of the open and
+// close buttons: these two are drawn as strokes, as wide and as heavy as a text glyph of the size.
+bool drawnAsStroke(std::string_view name) {
+    return name == "chevron.down" || name == "chevron.up";
+}
+
+double strokeWidth(double pointSize, QFont::Weight weight) {
+    const double share = weight >= QFont::Bold ? 0.15 : weight >= QFont::DemiBold ? 0.13 : 0.1;
+    return std::max(1.0, pointSize * share);
+}
+
+void strokeChevron(QPainter& painter, QPointF centre, double pointSize, QFont::Weight weight,
+                   const QBrush& fill, bool up) {
+    const double halfWidth = 0.4 * pointSize;
+    const double halfHeight = 0.21 * pointSize * (up ? -1 : 1);
+    QPainterPath path(QPointF(centre.x() - halfWidth, centre.y() - halfHeight));
+    path.lineTo(centre.x(), centre.y() + halfHeight);
+    path.lineTo(centre.x() + halfWidth, centre.y() - halfHeight);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(fill, strokeWidth(pointSize, weight), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void drawWith(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
+              QFont::Weight weight, const QBrush& fill, Qt::Alignment alignment) {
     const Entry* entry = find(name);
     if (entry == nullptr) {
         return;
     }
     const Shaped& symbol = shaped(entry->codePoint, pointSize, weight);
-    QPointF topLeft = rect.topLeft();
-    if (alignment & Qt::AlignRight) {
-        topLeft.setX(rect.right() - symbol.size.width());
-    } else if (alignment & Qt::AlignHCenter) {
-        topLeft.setX(rect.center().x() - symbol.size.width() / 2);
-    }
-    if (alignment & Qt::AlignBottom) {
-        topLeft.setY(rect.bottom() - symbol.size.height());
-    } else if (alignment & Qt::AlignVCenter) {
-        topLeft.setY(rect.center().y() - symbol.size.height() / 2);
+    const QPointF topLeft = placed(rect, symbol.size, alignment);
+    if (drawnAsStroke(name)) {
+        strokeChevron(painter, topLeft + QPointF(symbol.size.width() / 2, symbol.size.height() / 2),
+                      pointSize, weight, fill, name == "chevron.up");
+        return;
     }
     painter.save();
     painter.setFont(symbol.font);
-    painter.setPen(color);
+    painter.setPen(QPen(fill, 0));
     painter.drawStaticText(topLeft, symbol.text);
     painter.restore();
+}
+
+} // namespace
+
+void draw(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
+          QFont::Weight weight, const QColor& color, Qt::Alignment alignment) {
+    drawWith(painter, rect, name, pointSize, weight, QBrush(color), alignment);
+}
+
+void drawFilled(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
+                QFont::Weight weight, const QBrush& fill, Qt::Alignment alignment) {
+    drawWith(painter, rect, name, pointSize, weight, fill, alignment);
+}
+
+namespace {
+
+// The waveform (Material's graphic_eq) has five bars, each in a band 4 of the glyph's 24 units
+// wide, starting at unit 2.
+constexpr int kWaveformBars = 5;
+constexpr double kWaveformFirstBand = 2.0 / 24;
+constexpr double kWaveformBand = 4.0 / 24;
+
+} // namespace
+
+int layers(std::string_view name) {
+    return name == "waveform" ? kWaveformBars : 0;
+}
+
+void drawLayers(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
+                QFont::Weight weight, const QColor& color, const std::function<double(int)>& opacity,
+                Qt::Alignment alignment) {
+    const int count = layers(name);
+    const Entry* entry = find(name);
+    if (count == 0 || entry == nullptr) {
+        draw(painter, rect, name, pointSize, weight, color, alignment);
+        return;
+    }
+    const Shaped& symbol = shaped(entry->codePoint, pointSize, weight);
+    const QPointF topLeft = placed(rect, symbol.size, alignment);
+    // The glyph is one em wide from its origin.
+    const double em = QFontMetricsF(symbol.font).horizontalAdvance(QString(QChar(entry->codePoint)));
+    for (int layer = 0; layer < count; ++layer) {
+        const double shown = std::clamp(opacity(layer), 0.0, 1.0);
+        if (shown <= 0) {
+            continue;
+        }
+        const double left = layer == 0 ? 0 : kWaveformFirstBand + layer * kWaveformBand;
+        const double right = layer == count - 1 ? 1 : kWaveformFirstBand + (layer + 1) * kWaveformBand;
+        painter.save();
+        painter.setClipRect(
+            QRectF(topLeft.x() + left * em, topLeft.y(), (right - left) * em, symbol.size.height()),
+            Qt::IntersectClip);
+        painter.setOpacity(painter.opacity() * shown);
+        painter.setFont(symbol.font);
+        painter.setPen(color);
+        painter.drawStaticText(topLeft, symbol.text);
+        painter.restore();
+    }
 }
 
 } // namespace orlavo::Symbols

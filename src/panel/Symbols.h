@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
+#include <QBrush>
 #include <QColor>
 #include <QFont>
 #include <QRectF>
@@ -26,5 +28,16 @@ QSizeF size(std::string_view name, double pointSize, QFont::Weight weight = QFon
 // Draws the symbol like a text glyph, centred in the rectangle unless aligned otherwise.
 void draw(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
           QFont::Weight weight, const QColor& color, Qt::Alignment alignment = Qt::AlignCenter);
+// The same, filled with a brush such as a gradient laid over the rectangle.
+void drawFilled(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
+                QFont::Weight weight, const QBrush& fill, Qt::Alignment alignment = Qt::AlignCenter);
+
+// How many layers a symbol has for a variable-colour effect (the waveform's bars), left to right;
+// 0 for a symbol drawn in one piece.
+int layers(std::string_view name);
+// Draws a layered symbol with each layer at its own opacity, 0...1.
+void drawLayers(QPainter& painter, const QRectF& rect, std::string_view name, double pointSize,
+                QFont::Weight weight, const QColor& color, const std::function<double(int)>& opacity,
+                Qt::Alignment alignment = Qt::AlignCenter);
 
 } // namespace orlavo::Symbols

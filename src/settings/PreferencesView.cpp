@@ -439,15 +439,34 @@ class BudgetRowView final : public RowView {
     std::optional<PresetButtons> presets_;
 };
 
+// The privacy shield, filled with the accent gradient.
+class ShieldView final : public QWidget {
+  public:
+    ShieldView(std::string symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)) {
+        setObjectName(QStringLiteral("privacyShield"));
+        const QSizeF size = Symbols::size(symbol_, PrivacyStatementRow::kSymbolSize, QFont::Normal);
+        setFixedSize(static_cast<int>(std::ceil(std::max(size.width(), PrivacyStatementRow::kSymbolSize))),
+                     static_cast<int>(std::ceil(size.height())));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintAccentSymbol(painter, QRectF(rect()), symbol_, PrivacyStatementRow::kSymbolSize, QFont::Normal,
+                          appearanceOf(this));
+    }
+
+  private:
+    std::string symbol_;
+};
+
 class PrivacyStatementRowView final : public RowView {
   public:
     explicit PrivacyStatementRowView(const PrivacyStatementRow& row) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 4 + 8, 12, 4 + 8);
         layout->setSpacing(14);
-        layout->addWidget(new SymbolView(row.symbol, PrivacyStatementRow::kSymbolSize, QFont::Normal,
-                                         ColorRole::blue, PrivacyStatementRow::kSymbolSize, this),
-                          0, Qt::AlignTop);
+        layout->addWidget(new ShieldView(row.symbol, this), 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
         column->setSpacing(4);
         column->addWidget(plainLabel(row.headline, TextStyles::headline(), this));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -160,4 +162,84 @@ TEST_F(SymbolsTest, TheBoxFollowsTheSize) {
     EXPECT_NEAR(small.width(), 10, 0.5);
     EXPECT_NEAR(large.width(), 20, 0.5);
     EXPECT_EQ(Symbols::font(13, QFont::DemiBold).weight(), QFont::DemiBold);
+}
+
+namespace {
+
+// The opaque-enough pixels of what was drawn.
+struct Ink {
+    QRect bounds;
+    // Per column, the lowest and the highest inked row.
+    std::map<int, std::pair<int, int>> columns;
+};
+
+Ink inkOf(const QImage& image) {
+    Ink ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() > 128) {
+                ink.bounds |= QRect(x, y, 1, 1);
+                auto [place, made] = ink.columns.try_emplace(x, y, y);
+                place->second.first = std::min(place->second.first, y);
+                place->second.second = std::max(place->second.second, y);
+            }
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+// The open and collapse buttons draw these at 0.46 of 20 and 26 points: they must read as chevrons,
+// as wide as a text glyph of the size and with their point clearly below (or above) their ends.
+TEST_F(SymbolsTest, ChevronsReadAsChevronsAtTheButtonSizes) {
+    for (const double button : {20.0, 26.0}) {
+        for (const char* name : {"chevron.down", "chevron.up"}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(button));
+            const double size = 0.46 * button;
+            QImage image(static_cast<int>(button), static_cast<int>(button),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            Symbols::draw(painter, QRectF(image.rect()), name, size, QFont::DemiBold, Qt::white);
+            painter.end();
+            const Ink ink = inkOf(image);
+            ASSERT_FALSE(ink.bounds.isEmpty());
+            EXPECT_GE(ink.bounds.width(), 0.6 * size);
+            EXPECT_GE(ink.bounds.height(), 0.3 * size);
+            EXPECT_NEAR(ink.bounds.center().x(), button / 2, 1.5);
+            EXPECT_NEAR(ink.bounds.center().y(), button / 2, 1.5);
+            const auto middle = ink.columns.at(ink.bounds.center().x());
+            const auto end = ink.columns.at(ink.bounds.left());
+            if (std::string(name) == "chevron.down") {
+                EXPECT_GE(middle.second, end.second + 2);
+            } else {
+                EXPECT_LE(middle.first, end.first - 2);
+            }
+        }
+    }
+}
+
+TEST_F(SymbolsTest, TheWaveformLightsItsBarsOneByOne) {
+    EXPECT_EQ(Symbols::layers("waveform"), 5);
+    EXPECT_EQ(Symbols::layers("music.note"), 0);
+    const auto drawn = [](int lit) {
+        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        Symbols::drawLayers(painter, QRectF(0, 0, 48, 48), "waveform", 48, QFont::Normal, Qt::white,
+                            [lit](int layer) { return layer == lit ? 1.0 : 0.0; });
+        painter.end();
+        return inkOf(image).bounds;
+    };
+    // Each bar alone stands in its own band, left to right, and all five span the glyph.
+    int previous = -1;
+    for (int bar = 0; bar < 5; ++bar) {
+        const QRect band = drawn(bar);
+        ASSERT_FALSE(band.isEmpty()) << bar;
+        EXPECT_LE(band.width(), 48 / 6) << bar;
+        EXPECT_GT(band.left(), previous) << bar;
+        previous = band.right();
+    }
 }
