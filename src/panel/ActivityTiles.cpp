@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "core/Time.h"
 #include "panel/Motion.h"
@@ -57,9 +56,12 @@ TimePoint systemNow() {
 
 } // namespace
 
-// One session: one spoken element; the dot, badge and texts are painted.
+// One session: one spoken element; the dot, badge and texts are painted. The row starts kBleed
+// to the left of its place, so the attention dot's ring has room to pulse there.
 class AgentsTile::Row : public QWidget {
   public:
+    static constexpr int kBleed = 6;
+
     Row(const AgentRowContent& content, QWidget* parent) : QWidget(parent), content_(content) {
         setObjectName(QStringLiteral("agentRow.") + qt(content.id));
         setAccessibleName(qt(content.accessibleName));
@@ -74,27 +76,39 @@ class AgentsTile::Row : public QWidget {
         }
         state_.set(qt(content.stateLabel), TextStyles::withWeight(TextStyles::caption(), QFont::DemiBold));
         if (content.attentionDot) {
-            pulse_ = new AttentionPulse(this, Motion::reduceMotion());
+            dot_ = AttentionDotContent::build(Motion::reduceMotion());
+            pulse_ = new Pulse(this, std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds));
+            pulse_->setArea(attentionDotArea(dotCentre()));
+            pulse_->setWanted(dot_.pulses);
         }
     }
     const AgentRowContent& content() const { return content_; }
-    const AttentionPulse* pulse() const { return pulse_; }
+    const Pulse* pulse() const { return pulse_; }
+    // The widths the texts were last given.
+    const AgentRowWidths& widths() const { return widths_; }
+    QString shownName() const { return name_.shown(); }
+    QString shownSummary() const { return summary_.shown(); }
 
   protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (pulse_ != nullptr) {
+            pulse_->setArea(attentionDotArea(dotCentre()));
+        }
+    }
+
     void paintEvent(QPaintEvent*) override {
         const ViewContext context = ViewContext::of(this);
         const Appearance appearance = context.appearance;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double h = height();
-        const double dot = AgentRowContent::kDotSize;
-        const QPointF center(dot / 2, h / 2);
         if (pulse_ != nullptr) {
-            paintAttentionDot(painter, center, pulse_->content(), appearance, pulse_->fade());
+            paintAttentionDot(painter, dotCentre(), dot_, appearance,
+                              pulse_->running() ? AttentionDotContent::fade(pulse_->phase()) : 1);
         } else {
+            const double dot = AgentRowContent::kDotSize;
             painter.setPen(Qt::NoPen);
             painter.setBrush(resolve(content_.stateColor, appearance));
-            painter.drawEllipse(center, dot / 2, dot / 2);
+            painter.drawEllipse(dotCentre(), dot / 2, dot / 2);
         }
         // The rest never changes for this row but with the look: its pixels are kept.
         cache_.paint(painter, QPointF(0, 0), QSizeF(size()), static_cast<std::size_t>(appearance),
@@ -104,46 +118,45 @@ class AgentsTile::Row : public QWidget {
     void draw(QPainter& painter, Appearance appearance) {
         const double h = height();
         const double gap = AgentRowContent::kSpacing;
-        const double dot = AgentRowContent::kDotSize;
-        double x = dot + gap;
+        const double width = this->width() - kBleed;
+        double x = kBleed + AgentRowContent::kDotSize + gap;
         paintToolBadge(painter, QPointF(x, (h - ToolBadgeContent::kSize) / 2), content_.badge);
         x += ToolBadgeContent::kSize + gap;
 
-        // The state label keeps its size; the summary gives way first, then the project, then the name.
-        double right = width();
+        // The state label keeps its size; the texts share what is left.
         const double stateWidth = std::ceil(state_.naturalWidth());
+        const double right = kBleed + width;
         state_.draw(painter, QRectF(right - stateWidth, 0, stateWidth, h),
                     resolve(content_.stateColor, appearance), Qt::AlignRight);
-        right -= stateWidth + gap;
-        const double nameWidth = std::min(std::ceil(name_.naturalWidth()), std::max(0.0, right - x));
-        const double projectWidth =
-            content_.project
-                ? std::min(std::ceil(project_.naturalWidth()),
-                           std::max(0.0, right - x - nameWidth - gap - AgentRowContent::kMinimumGap))
-                : 0;
-        if (content_.summary) {
-            const double used =
-                x + nameWidth + (content_.project ? gap + projectWidth : 0) + AgentRowContent::kMinimumGap;
-            const double summaryWidth =
-                std::min({std::ceil(summary_.naturalWidth()), AgentRowContent::kSummaryMaxWidth,
-                          std::max(0.0, right - used)});
-            summary_.draw(painter, QRectF(right - summaryWidth, 0, summaryWidth, h),
-                          Theme::secondary().resolve(appearance), Qt::AlignRight);
-        }
-        name_.draw(painter, QRectF(x, 0, nameWidth, h), Theme::primary().resolve(appearance), Qt::AlignLeft);
+        const auto natural = [](const TextRun& text) { return std::ceil(text.naturalWidth()); };
+        widths_ = AgentsTileContent::share(
+            width, stateWidth, natural(name_),
+            content_.project ? std::optional<double>(natural(project_)) : std::nullopt,
+            content_.summary ? std::optional<double>(natural(summary_)) : std::nullopt);
+        name_.draw(painter, QRectF(x, 0, widths_.name, h), Theme::primary().resolve(appearance),
+                   Qt::AlignLeft);
         if (content_.project) {
-            project_.draw(painter, QRectF(x + nameWidth + gap, 0, projectWidth, h),
+            project_.draw(painter, QRectF(x + widths_.name + gap, 0, widths_.project, h),
                           tertiaryColor().resolve(appearance), Qt::AlignLeft);
+        }
+        if (content_.summary) {
+            const double summaryRight = right - stateWidth - gap;
+            summary_.draw(painter, QRectF(summaryRight - widths_.summary, 0, widths_.summary, h),
+                          Theme::secondary().resolve(appearance), Qt::AlignRight);
         }
     }
 
   private:
+    QPointF dotCentre() const { return {kBleed + AgentRowContent::kDotSize / 2, height() / 2.0}; }
+
     AgentRowContent content_;
+    AttentionDotContent dot_;
     TextRun name_;
     TextRun project_;
     TextRun summary_;
     TextRun state_;
-    AttentionPulse* pulse_ = nullptr;
+    Pulse* pulse_ = nullptr;
+    AgentRowWidths widths_;
     CachedDrawing cache_;
 };
 
@@ -153,6 +166,18 @@ AgentsTile::AgentsTile(AppModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     start();
+}
+
+std::vector<AgentRowWidths> AgentsTile::rowWidths() const {
+    std::vector<AgentRowWidths> widths;
+    if (tile_ != nullptr) {
+        for (const QWidget* child : tile_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (const auto* row = dynamic_cast<const Row*>(child)) {
+                widths.push_back(row->widths());
+            }
+        }
+    }
+    return widths;
 }
 
 bool AgentsTile::rebuild() {
@@ -166,11 +191,12 @@ bool AgentsTile::rebuild() {
     retire(tile_);
     tile_ = new Tile(qt(content_.title), content_.symbol, adaptiveColor(content_.tint), this);
     tile_->setObjectName(QStringLiteral("agentsTileCard"));
-    tile_->setToolTip(qt(content_.tooltip));
-    setToolTip(qt(content_.tooltip));
+    tile_->setToolTip(tiles::wrappedToolTip(content_.tooltip));
+    setToolTip(tiles::wrappedToolTip(content_.tooltip));
     setAccessibleName(qt(content_.title));
     setFixedHeight(static_cast<int>(std::lround(content_.height)));
     tile_->contentLayout()->setSpacing(static_cast<int>(AgentsTileContent::kRowSpacing));
+    tile_->setContentBleed(Row::kBleed);
     for (const AgentRowContent& row : content_.rows) {
         tile_->contentLayout()->addWidget(new Row(row, tile_));
     }
@@ -209,7 +235,7 @@ bool MeetingTile::rebuild() {
         button_ = nullptr;
         const MeetingButtonContent& button = content_.button;
         if (button.kind == MeetingButtonContent::Kind::join) {
-            button_ = new ProminentButton(qt(button.label), this);
+            button_ = new ProminentButton(qt(button.label), button.symbol, this);
         } else if (button.kind != MeetingButtonContent::Kind::none) {
             button_ = new SoftButton(qt(button.label), Theme::primary(), this);
         }
@@ -304,12 +330,7 @@ NowPlayingStrip::NowPlayingStrip(AppModel& model, QWidget* parent)
     auto* row = new QHBoxLayout(buttonRow_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(static_cast<int>(NowPlayingStripContent::kButtonSpacing));
-    effect_ = new QVariantAnimation(this);
-    effect_->setStartValue(0.0);
-    effect_->setEndValue(3.0);
-    effect_->setDuration(1500);
-    effect_->setLoopCount(-1);
-    connect(effect_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    effect_ = new Pulse(this, std::chrono::milliseconds(SymbolEffectContent::kCycleMilliseconds));
     start();
 }
 
@@ -326,63 +347,65 @@ bool NowPlayingStrip::rebuild() {
     if (built_ && next.has_value() == content_.has_value() && (!next || same(*next, *content_))) {
         return false;
     }
-    const bool newButtons = next && (buttons_[0] == nullptr || !(next->buttons == content_->buttons));
     built_ = true;
     content_ = std::move(next);
     title_.set(content_ ? qt(content_->title) : QString(), TextStyles::system(13, QFont::DemiBold));
     subtitle_.set(content_ ? qt(content_->subtitle) : QString(), TextStyles::caption());
     setAccessibleName(content_ ? qt(content_->accessibleName) : QString());
-    if (newButtons) {
-        const std::array<TransportButtonContent, 3>& buttons = content_->buttons;
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            retire(buttons_[i]);
-            buttons_[i] = new IconButton(buttons[i].symbol, qt(buttons[i].label),
-                                         NowPlayingStripContent::kButtonSize, buttonRow_);
-            buttons_[i]->setObjectName(QStringLiteral("transport.") + QString::number(i));
-            const std::string command = buttons[i].command;
-            connect(buttons_[i], &QAbstractButton::clicked, this, [this, command] {
-                // The track of the moment of the click, not the one the strip was built from.
-                NowPlayingStripContent::send(model_.nowPlayingMonitor(), model_.nowPlaying(), command);
-            });
-            buttonRow_->layout()->addWidget(buttons_[i]);
-        }
-        buttonRow_->adjustSize();
-        resizeEvent(nullptr);
+    if (content_) {
+        showButtons(content_->buttons);
     }
     followEffect();
     return true;
 }
 
+void NowPlayingStrip::showButtons(const std::array<TransportButtonContent, 3>& buttons) {
+    // Made once; play and pause then trade the middle button's symbol and label in place.
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons_[i] != nullptr) {
+            buttons_[i]->setSymbol(buttons[i].symbol, qt(buttons[i].label));
+            continue;
+        }
+        buttons_[i] = new IconButton(buttons[i].symbol, qt(buttons[i].label),
+                                     NowPlayingStripContent::kButtonSize, buttonRow_);
+        buttons_[i]->setObjectName(QStringLiteral("transport.") + QString::number(i));
+        const std::string command = buttons[i].command;
+        connect(buttons_[i], &QAbstractButton::clicked, this, [this, command] {
+            // The track of the moment of the click, not the one the strip was built from.
+            NowPlayingStripContent::send(model_.nowPlayingMonitor(), model_.nowPlaying(), command);
+        });
+        buttonRow_->layout()->addWidget(buttons_[i]);
+        // Shown before the row takes its size: a hidden child counts for nothing in it.
+        buttons_[i]->show();
+    }
+    placeButtons();
+}
+
 bool NowPlayingStrip::symbolEffectRunning() const {
-    return effect_->state() == QAbstractAnimation::Running;
+    return effect_->running();
+}
+
+QRectF NowPlayingStrip::artworkRect() const {
+    const double art = NowPlayingStripContent::kArtworkSize;
+    return {NowPlayingStripContent::kHorizontalPadding, (height() - art) / 2, art, art};
 }
 
 void NowPlayingStrip::followEffect() {
-    const bool run = content_ && content_->symbolEffect && isVisible();
-    if (run && effect_->state() != QAbstractAnimation::Running) {
-        effect_->start();
-    } else if (!run && effect_->state() != QAbstractAnimation::Stopped) {
-        effect_->stop();
-        update();
-    }
+    effect_->setArea(artworkRect());
+    effect_->setWanted(content_ && content_->symbolEffect);
 }
 
-void NowPlayingStrip::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    followEffect();
-}
-
-void NowPlayingStrip::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    followEffect();
-}
-
-void NowPlayingStrip::resizeEvent(QResizeEvent*) {
-    card_.clear();
+void NowPlayingStrip::placeButtons() {
     const QSize hint = buttonRow_->sizeHint();
     buttonRow_->setGeometry(width() - static_cast<int>(NowPlayingStripContent::kHorizontalPadding) -
                                 hint.width(),
                             (height() - hint.height()) / 2, hint.width(), hint.height());
+}
+
+void NowPlayingStrip::resizeEvent(QResizeEvent*) {
+    card_.clear();
+    placeButtons();
+    followEffect();
 }
 
 void NowPlayingStrip::paintEvent(QPaintEvent*) {
@@ -396,20 +419,13 @@ void NowPlayingStrip::paintEvent(QPaintEvent*) {
 
     const double pad = NowPlayingStripContent::kHorizontalPadding;
     const double art = NowPlayingStripContent::kArtworkSize;
-    const QRectF artwork(pad, (height() - art) / 2, art, art);
+    const QRectF artwork = artworkRect();
     const double radius = NowPlayingStripContent::kArtworkRadius;
     painter.setPen(Qt::NoPen);
     painter.setBrush(Theme::accent(appearance, artwork));
     painter.drawPath(continuousRoundedRect(artwork, {radius, radius, radius, radius}));
-    // The effect lights the symbol up in turn: a travelling brightness while it runs.
-    double opacity = 1;
-    if (effect_->state() == QAbstractAnimation::Running) {
-        const double phase = effect_->currentValue().toDouble();
-        opacity = 0.55 + 0.45 * std::abs(std::cos(phase * 3.14159265358979 / 3));
-    }
-    painter.setOpacity(opacity);
-    Symbols::draw(painter, artwork, content_->artworkSymbol, 14, QFont::DemiBold, Qt::white);
-    painter.setOpacity(1);
+    paintSymbolEffect(painter, artwork, content_->artworkSymbol, NowPlayingStripContent::kArtworkSymbolSize,
+                      Qt::white, effect_->running() ? std::optional<double>(effect_->phase()) : std::nullopt);
 
     const double x = pad + art + NowPlayingStripContent::kSpacing;
     const double right = buttonRow_->x() - NowPlayingStripContent::kSpacing;

@@ -1,6 +1,7 @@
 #include "panel/AgentsTileContent.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace orlavo {
 
@@ -38,6 +39,36 @@ AgentRowContent AgentsTileContent::row(const AgentSession& session) {
     result.accessibleName = std::string(session.tool.title()) + " session " + session.name + ", " +
                             result.stateLabel + ". " + session.summary.value_or("");
     return result;
+}
+
+AgentRowWidths AgentsTileContent::share(double width, double state, double name,
+                                        std::optional<double> project, std::optional<double> summary) {
+    // Dot, badge, name, spacer and state, with the project and the summary where shown.
+    const int items = 5 + (project ? 1 : 0) + (summary ? 1 : 0);
+    double left = width - AgentRowContent::kDotSize - ToolBadgeContent::kSize - std::max(0.0, state) -
+                  AgentRowContent::kMinimumGap - AgentRowContent::kSpacing * (items - 1);
+    struct Text {
+        double* width;
+        double natural;
+    };
+    AgentRowWidths widths;
+    std::vector<Text> texts{{&widths.name, name}};
+    if (project) {
+        texts.push_back({&widths.project, *project});
+    }
+    if (summary) {
+        texts.push_back({&widths.summary, std::min(*summary, AgentRowContent::kSummaryMaxWidth)});
+    }
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const Text& a, const Text& b) { return a.natural < b.natural; });
+    double count = static_cast<double>(texts.size());
+    for (const Text& text : texts) {
+        const double offered = std::max(0.0, left) / count;
+        *text.width = std::clamp(text.natural, 0.0, offered);
+        left -= *text.width;
+        count -= 1;
+    }
+    return widths;
 }
 
 double AgentsTileContent::heightFor(std::size_t sessions) {

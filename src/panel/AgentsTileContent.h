@@ -35,8 +35,23 @@ struct AgentRowContent {
     friend bool operator==(const AgentRowContent&, const AgentRowContent&) = default;
 };
 
+// How much of a row each of its texts gets.
+struct AgentRowWidths {
+    double name = 0;
+    double project = 0;
+    double summary = 0;
+
+    friend bool operator==(const AgentRowWidths&, const AgentRowWidths&) = default;
+};
+
 struct AgentsTileContent {
     static AgentRowContent row(const AgentSession& session);
+    // The row's texts in a row `width` wide, from their natural widths (none for a text not shown):
+    // the dot, the badge, the state label and the gaps keep theirs and the spacer at least 6; the
+    // name, the project and the summary (at most 170) share the rest, the narrowest first, each
+    // offered an equal part of what is left, so a long name leaves room for the others.
+    static AgentRowWidths share(double width, double state, double name, std::optional<double> project,
+                                std::optional<double> summary);
     // attention: how many of all the sessions wait for the user.
     static AgentsTileContent build(const std::vector<AgentSession>& sessions, int attention);
     // 24 per shown row plus 43.

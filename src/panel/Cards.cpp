@@ -9,13 +9,13 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "model/Theme.h"
 #include "panel/Motion.h"
 #include "panel/Surfaces.h"
 #include "panel/Symbols.h"
 #include "panel/TextStyles.h"
+#include "panel/Tiles.h"
 #include "panel/ViewContext.h"
 #include "panel/WorkspaceView.h"
 
@@ -337,92 +337,156 @@ void OnboardingCard::measure() {
 
 namespace {
 
-// The ring with the time or a check mark in the middle; one spoken element.
+// The ring with the time or a check mark in the middle; one spoken element. A tick of the clock
+// repaints the figure alone; the ring is repainted when its arc moved by about half a pixel.
 class FocusRing : public QWidget {
   public:
-    explicit FocusRing(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
+    // The ring is drawn again when its progress crossed one of this many steps.
+    static constexpr double kRingSteps = 720;
+    static constexpr std::chrono::milliseconds kTransition{350};
+
+    explicit FocusRing(QWidget* parent)
+        : QWidget(parent), transition_(new Pulse(this, kTransition, Pulse::Repeat::once)) {
         setObjectName(QStringLiteral("focusRing"));
         const int side = static_cast<int>(FocusCardContent::kRingSize);
         setFixedSize(side, side);
-        fade_->setStartValue(0.0);
-        fade_->setEndValue(1.0);
-        fade_->setDuration(250);
-        connect(fade_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
     void set(const FocusCardContent& content) {
-        const bool textChanged = content.centre != content_.centre || content.checkmark != content_.checkmark;
-        if (textChanged && !Motion::reduceMotion() && isVisible() && !content_.centre.empty()) {
-            previous_ = content_;
-            fade_->stop();
-            fade_->start();
+        const bool first = !set_;
+        set_ = true;
+        const bool figureChanged = content.centre != content_.centre ||
+                                   content.checkmark != content_.checkmark ||
+                                   content.centreSize != content_.centreSize;
+        const bool restChanged =
+            first || content.caption != content_.caption || content.checkmark != content_.checkmark ||
+            content.centreSize != content_.centreSize || step(content.progress) != step(content_.progress);
+        if (figureChanged && !first && !Motion::reduceMotion() && isVisible() && !content_.checkmark &&
+            !content.checkmark && content.centreSize == content_.centreSize &&
+            content.centre.size() == content_.centre.size()) {
+            previous_ = qt(content_.centre);
+            transition_->setArea(figureRect(content));
+            transition_->setWanted(true);
         }
         content_ = content;
+        caption_.set(qt(content_.caption).toUpper(), captionFont(), FocusCardContent::kCaptionMinimumScale);
         setAccessibleName(qt(content_.ringAccessibleName));
-        update();
+        if (restChanged) {
+            update();
+        } else if (figureChanged) {
+            update(figureRect(content_).toAlignedRect());
+        }
     }
+
+    // The figure's own rectangle, all a countdown's tick repaints.
+    QRectF figureRect() const { return figureRect(content_); }
+    const Pulse& transition() const { return *transition_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         const Appearance appearance = ViewContext::of(this).appearance;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintProgressRing(painter, QRectF(rect()), content_.progress, FocusCardContent::kRingLineWidth,
-                          appearance);
-        const bool fading = fade_->state() == QAbstractAnimation::Running;
-        const double t = fading ? fade_->currentValue().toDouble() : 1;
-        if (fading) {
-            painter.setOpacity(1 - t);
-            paintCentre(painter, previous_, appearance);
+        // At its step, so a tick between steps finds the ring already drawn.
+        paintProgressRing(painter, QRectF(rect()), static_cast<double>(step(content_.progress)) / kRingSteps,
+                          FocusCardContent::kRingLineWidth, appearance);
+        const Layout places = layout(content_);
+        if (content_.checkmark) {
+            Symbols::draw(painter, places.figure, content_.checkmarkSymbol, FocusCardContent::kCheckmarkSize,
+                          QFont::DemiBold, Theme::blue().resolve(appearance));
+        } else {
+            paintFigure(painter, places.figure, appearance);
         }
-        painter.setOpacity(t);
-        paintCentre(painter, content_, appearance);
+        caption_.draw(painter, places.caption, Theme::secondary().resolve(appearance), Qt::AlignHCenter);
     }
 
   private:
-    void paintCentre(QPainter& painter, const FocusCardContent& content, Appearance appearance) {
-        const QFont caption = [&] {
-            QFont font = TextStyles::caption2();
-            font.setCapitalization(QFont::AllUppercase);
-            font.setLetterSpacing(QFont::AbsoluteSpacing, FocusCardContent::kCaptionTracking);
-            return font;
-        }();
-        const QFont centre = TextStyles::system(content.centreSize, QFont::Light);
-        const QFontMetricsF captionMetrics(caption);
-        const double centreHeight =
+    struct Layout {
+        QRectF figure;
+        QRectF caption;
+    };
+
+    static QFont captionFont() {
+        QFont font = TextStyles::caption2();
+        font.setLetterSpacing(QFont::AbsoluteSpacing, FocusCardContent::kCaptionTracking);
+        return font;
+    }
+
+    static QFont figureFont(const FocusCardContent& content) {
+        return TextStyles::system(content.centreSize, QFont::Light);
+    }
+
+    static long long step(double progress) {
+        return std::isfinite(progress) ? std::llround(std::clamp(progress, 0.0, 1.0) * kRingSteps) : 0;
+    }
+
+    Layout layout(const FocusCardContent& content) const {
+        const double figureHeight =
             content.checkmark
                 ? Symbols::size(content.checkmarkSymbol, FocusCardContent::kCheckmarkSize, QFont::DemiBold)
                       .height()
-                : QFontMetricsF(centre).height();
-        const double total = centreHeight + FocusCardContent::kCentreSpacing + captionMetrics.height();
+                : QFontMetricsF(figureFont(content)).height();
+        const double captionHeight = QFontMetricsF(captionFont()).height();
+        const double total = figureHeight + FocusCardContent::kCentreSpacing + captionHeight;
         const double maxWidth = FocusCardContent::kCentreMaxWidth;
         const double left = (width() - maxWidth) / 2;
-        double y = (height() - total) / 2;
-        const QRectF centreRect(left, y, maxWidth, centreHeight);
-        if (content.checkmark) {
-            Symbols::draw(painter, centreRect, content.checkmarkSymbol, FocusCardContent::kCheckmarkSize,
-                          QFont::DemiBold, Theme::blue().resolve(appearance));
-        } else {
-            painter.setFont(centre);
-            painter.setPen(Theme::primary().resolve(appearance));
-            painter.drawText(centreRect, Qt::AlignCenter, qt(content.centre));
+        const double top = (height() - total) / 2;
+        return {QRectF(left, top, maxWidth, figureHeight),
+                QRectF(left, top + figureHeight + FocusCardContent::kCentreSpacing, maxWidth, captionHeight)};
+    }
+
+    QRectF figureRect(const FocusCardContent& content) const {
+        return layout(content).figure.adjusted(-1, -1, 1, 1);
+    }
+
+    // The figure counts: while the transition runs, each changed digit rolls up out of its place as
+    // the new one rises into it from below (a count up, as the figure's numeric transition asks).
+    void paintFigure(QPainter& painter, const QRectF& area, Appearance appearance) {
+        const QFont font = figureFont(content_);
+        const QFontMetricsF metrics(font);
+        const QString now = qt(content_.centre);
+        const double textWidth = metrics.horizontalAdvance(now);
+        const double left = area.center().x() - textWidth / 2;
+        const double baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+        const QColor colour = Theme::primary().resolve(appearance);
+        painter.setFont(font);
+        const bool rolling = transition_->running() && previous_.size() == now.size();
+        if (!rolling) {
+            painter.setPen(colour);
+            painter.drawText(QPointF(left, baseline), now);
+            return;
         }
-        y += centreHeight + FocusCardContent::kCentreSpacing;
-        QFont shown = caption;
-        const double natural = captionMetrics.horizontalAdvance(qt(content.caption));
-        if (natural > maxWidth) {
-            TextStyles::setSize(shown, shown.pointSizeF() * std::max(FocusCardContent::kCaptionMinimumScale,
-                                                                     maxWidth / natural));
+        const QString before = previous_;
+        const double t = transitionProgress(transition_->phase());
+        const double rise = metrics.height() * 0.6;
+        painter.save();
+        painter.setClipRect(area);
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            const double x = left + metrics.horizontalAdvance(now.left(i));
+            if (before.at(i) == now.at(i)) {
+                painter.setPen(colour);
+                painter.drawText(QPointF(x, baseline), QString(now.at(i)));
+                continue;
+            }
+            painter.setPen(Theme::withOpacity(colour, 1 - t));
+            painter.drawText(QPointF(x, baseline - rise * t), QString(before.at(i)));
+            painter.setPen(Theme::withOpacity(colour, t));
+            painter.drawText(QPointF(x, baseline + rise * (1 - t)), QString(now.at(i)));
         }
-        painter.setFont(shown);
-        painter.setPen(Theme::secondary().resolve(appearance));
-        painter.drawText(QRectF(left, y, maxWidth, captionMetrics.height()), Qt::AlignCenter,
-                         qt(content.caption));
+        painter.restore();
+    }
+
+    // Eased out: quick to start, settling into place.
+    static double transitionProgress(double phase) {
+        const double t = std::clamp(phase, 0.0, 1.0);
+        return 1 - (1 - t) * (1 - t);
     }
 
     FocusCardContent content_;
-    FocusCardContent previous_;
-    QVariantAnimation* fade_;
+    bool set_ = false;
+    QString previous_;
+    tiles::TextRun caption_;
+    Pulse* transition_;
 };
 
 } // namespace
@@ -491,8 +555,12 @@ void FocusCard::rebuild() {
     static_cast<FocusRing*>(ring_)->set(content_);
     title_->setText(qt(content_.title));
     subtitle_->setText(qt(content_.subtitle));
-    main_->setText(qt(content_.main.label));
-    main_->updateGeometry();
+    auto* main = static_cast<ProminentButton*>(main_);
+    if (main->text() != qt(content_.main.label) || main->symbol() != content_.main.symbol) {
+        main->setText(qt(content_.main.label));
+        main->setSymbol(content_.main.symbol);
+        main->updateGeometry();
+    }
     stop_->setVisible(content_.stop);
 }
 

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include "panel/Cards.h"
 #include "panel/Controls.h"
@@ -41,7 +40,9 @@ class Line : public QWidget {
   public:
     enum class Lead { none, symbol, attention, badge, circle };
 
-    explicit Line(const char* name, QWidget* parent) : QWidget(parent), pulse_(new DotPulse(this)) {
+    explicit Line(const char* name, QWidget* parent)
+        : QWidget(parent),
+          pulse_(new Pulse(this, std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds))) {
         setObjectName(QString::fromLatin1(name));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -53,6 +54,8 @@ class Line : public QWidget {
         double symbolSize = 10;
         RoleColor leadColor{ColorRole::blue, 1};
         AttentionDotContent dot;
+        // The symbol's layers light up in turn (the waveform), unless motion is reduced.
+        bool symbolEffect = false;
         ToolBadgeContent badge;
         double leadSpacing = 5;
         QString text;
@@ -65,14 +68,30 @@ class Line : public QWidget {
     };
 
     void set(Look look) {
+        // A countdown's tick changes only the text: only the text is repainted.
+        const bool onlyText =
+            look.lead == look_.lead && look.symbol == look_.symbol && look.leadColor == look_.leadColor &&
+            look.font == look_.font && look.textColor == look_.textColor && look.rest == look_.rest &&
+            look.restColor == look_.restColor && look.symbolEffect == look_.symbolEffect &&
+            look.dot.pulses == look_.dot.pulses && look.dot.ringOpacity == look_.dot.ringOpacity &&
+            look.badge == look_.badge && look.leadSpacing == look_.leadSpacing;
+        const bool sameText = look.text == look_.text;
         look_ = std::move(look);
         const QFontMetricsF metrics(look_.font);
-        natural_ = metrics.horizontalAdvance(look_.text + look_.rest);
+        const double natural = metrics.horizontalAdvance(look_.text + look_.rest);
+        const bool resized = natural != natural_;
+        natural_ = natural;
         setAccessibleName(look_.accessibleName.isEmpty() ? look_.text + look_.rest : look_.accessibleName);
-        updateGeometry();
-        pulse_->follow(look_.lead == Lead::attention ? std::optional<QRectF>(dotRect()) : std::nullopt,
-                       look_.dot.pulses);
-        update();
+        if (resized) {
+            updateGeometry();
+        }
+        followMotion();
+        if (!onlyText || resized) {
+            update();
+        } else if (!sameText) {
+            const double x = leadWidth() > 0 ? leadWidth() + look_.leadSpacing : 0;
+            update(QRectF(x, 0, width() - x, height()).toAlignedRect());
+        }
     }
     const Look& look() const { return look_; }
     double leadWidth() const {
@@ -97,7 +116,7 @@ class Line : public QWidget {
         return (lead > 0 ? lead + look_.leadSpacing : 0) + natural_;
     }
     QString shown() const { return shown_; }
-    const DotPulse* pulse() const { return pulse_; }
+    const Pulse* pulse() const { return pulse_; }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(look_.font);
         const double height =
@@ -109,11 +128,7 @@ class Line : public QWidget {
     }
 
   protected:
-    void resizeEvent(QResizeEvent*) override {
-        if (look_.lead == Lead::attention) {
-            pulse_->follow(dotRect(), look_.dot.pulses);
-        }
-    }
+    void resizeEvent(QResizeEvent*) override { followMotion(); }
     void paintEvent(QPaintEvent* event) override {
         const Appearance appearance = ViewContext::of(this).appearance;
         QPainter painter(this);
@@ -124,11 +139,13 @@ class Line : public QWidget {
         case Lead::none:
             break;
         case Lead::symbol:
-            Symbols::draw(painter, QRectF(0, 0, lead, h), look_.symbol, look_.symbolSize, QFont::DemiBold,
-                          look_.leadColor.resolve(appearance));
+            paintSymbolEffect(painter, QRectF(0, 0, lead, h), look_.symbol, look_.symbolSize,
+                              look_.leadColor.resolve(appearance),
+                              pulse_->running() ? std::optional<double>(pulse_->phase()) : std::nullopt);
             break;
         case Lead::attention:
-            paintAttentionDot(painter, QPointF(lead / 2, h / 2), look_.dot, appearance, pulse_->fade());
+            paintAttentionDot(painter, QPointF(lead / 2, h / 2), look_.dot, appearance,
+                              pulse_->running() ? AttentionDotContent::fade(pulse_->phase()) : 1);
             break;
         case Lead::badge:
             paintToolBadge(painter, QPointF(0, (h - lead) / 2), look_.badge);
@@ -167,10 +184,26 @@ class Line : public QWidget {
         return {centre.x() - kDotReach, centre.y() - kDotReach, 2 * kDotReach, 2 * kDotReach};
     }
 
+    // The attention dot pulses and the waveform lights up its bars; each repaints only its lead.
+    void followMotion() {
+        if (look_.lead == Lead::attention) {
+            pulse_->setPeriod(std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds));
+            pulse_->setArea(dotRect());
+            pulse_->setWanted(look_.dot.pulses);
+        } else if (look_.lead == Lead::symbol && look_.symbolEffect) {
+            pulse_->setPeriod(std::chrono::milliseconds(SymbolEffectContent::kCycleMilliseconds));
+            pulse_->setArea(QRectF(0, 0, leadWidth(), height()));
+            pulse_->setWanted(true);
+        } else {
+            pulse_->setWanted(false);
+            pulse_->setArea(std::nullopt);
+        }
+    }
+
     Look look_;
-    double natural_ = 0;
+    double natural_ = -1;
     QString shown_;
-    DotPulse* pulse_;
+    Pulse* pulse_;
 };
 
 Line::Look focusLook(const FocusIndicatorContent& focus, double size, RoleColor color) {
@@ -233,59 +266,6 @@ TimePoint systemNow(const AppModel& model) {
 
 } // namespace
 
-DotPulse::DotPulse(QWidget* host) : QObject(host), host_(host), timer_(new QTimer(this)) {
-    timer_->setInterval(kFrameInterval);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        const double now = fade();
-        if (dot_ && std::abs(now - shownFade_) >= kVisibleStep) {
-            shownFade_ = now;
-            host_->update(dot_->toAlignedRect());
-        }
-    });
-    host->installEventFilter(this);
-}
-
-void DotPulse::follow(std::optional<QRectF> dot, bool pulses) {
-    dot_ = dot;
-    pulses_ = pulses;
-    sync();
-}
-
-double DotPulse::fade() const {
-    if (!running()) {
-        return 1;
-    }
-    // Out in one second and back in the next, eased, down to a third.
-    const double phase = static_cast<double>(clock_.elapsed() % 2000) / 1000.0;
-    const double t = phase <= 1 ? phase : 2 - phase;
-    return 1 - 0.65 * t * t * (3 - 2 * t);
-}
-
-bool DotPulse::running() const {
-    return timer_->isActive();
-}
-
-bool DotPulse::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        sync();
-    }
-    return false;
-}
-
-void DotPulse::sync() {
-    const bool wanted = dot_ && pulses_ && host_->isVisible();
-    if (wanted && !timer_->isActive()) {
-        clock_.start();
-        shownFade_ = 1;
-        timer_->start();
-    } else if (!wanted && timer_->isActive()) {
-        timer_->stop();
-        if (dot_) {
-            host_->update(dot_->toAlignedRect());
-        }
-    }
-}
-
 } // namespace compact
 
 using compact::Line;
@@ -312,7 +292,7 @@ CompactIsland::CompactIsland(AppModel& model, QWidget* parent) : QWidget(parent)
     });
 }
 
-const compact::DotPulse* CompactIsland::pulse() const {
+const Pulse* CompactIsland::pulse() const {
     return static_cast<Line*>(status_)->pulse();
 }
 
@@ -344,6 +324,7 @@ void CompactIsland::rebuild() {
     if (!content_.symbol.empty()) {
         status.lead = Line::Lead::symbol;
         status.symbol = content_.symbol;
+        status.symbolEffect = content_.symbolEffect;
         status.leadSpacing = 5;
     } else if (content_.attentionDot) {
         status.lead = Line::Lead::attention;
@@ -368,8 +349,8 @@ void CompactIsland::rebuild() {
         battery_->setState(*model_.battery());
     }
     setFixedHeight(static_cast<int>(std::lround(content_.height)));
+    // The island itself paints only the mark, which moves with its height alone.
     place();
-    update();
 }
 
 void CompactIsland::resizeEvent(QResizeEvent*) {

@@ -2,53 +2,19 @@
 
 #include <optional>
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include "model/AppModel.h"
 #include "panel/CompactIslandContent.h"
 #include "panel/CompactPillContent.h"
 
-class QTimer;
-
 namespace orlavo {
 
 class BatteryGlyph;
 class IconButton;
 class MicDot;
+class Pulse;
 class WorkspaceView;
-
-namespace compact {
-
-// The attention dot's pulse for a widget that paints it: repaints only the dot's rectangle, at most
-// 15 times a second (a slow two-second fade needs no more) and only when the fade moved visibly,
-// while the widget is shown and the dot pulses.
-class DotPulse : public QObject {
-  public:
-    static constexpr int kFrameInterval = 66;
-    static constexpr double kVisibleStep = 0.01;
-
-    explicit DotPulse(QWidget* host);
-    // Where the dot is painted and whether it pulses; nullopt when there is no dot.
-    void follow(std::optional<QRectF> dot, bool pulses);
-    double fade() const;
-    bool running() const;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void sync();
-
-    QWidget* host_;
-    QTimer* timer_ = nullptr;
-    QElapsedTimer clock_;
-    std::optional<QRectF> dot_;
-    bool pulses_ = false;
-    double shownFade_ = 1;
-};
-
-} // namespace compact
 
 // The collapsed island's content: the mark and the status on the left, the indicators and the open
 // button on the right, kept apart by at least the minimum gap.
@@ -63,7 +29,8 @@ class CompactIsland : public QWidget {
     BatteryGlyph* battery() const { return battery_; }
     MicDot* micDot() const { return mic_; }
     IconButton* openButton() const { return button_; }
-    const compact::DotPulse* pulse() const;
+    // The status's motion: the attention dot's pulse or the waveform's effect.
+    const Pulse* pulse() const;
     // Rebuilds from the model; the current time is read for a meeting in progress.
     void rebuild();
 

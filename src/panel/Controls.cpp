@@ -7,7 +7,9 @@
 #include <tuple>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHashFunctions>
 #include <QLineF>
@@ -15,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -68,6 +71,8 @@ RingArc ringArc(double progress) {
 namespace {
 
 constexpr double kProminentPaddingX = 18;
+// The capsule buttons' label, symbol and text alike.
+constexpr double kLabelSize = 13;
 constexpr double kSoftPaddingX = 14;
 constexpr double kPaddingY = 7;
 constexpr double kTilePadding = 14;
@@ -303,10 +308,117 @@ void CachedDrawing::paint(QPainter& painter, QPointF topLeft, QSizeF size, size_
     painter.drawPixmap(topLeft, pixmap_);
 }
 
+namespace {
+
+std::chrono::nanoseconds monotonicNow() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return std::chrono::nanoseconds(clock.nsecsElapsed());
+}
+
+// No frame comes sooner after the last than its share of a second.
+constexpr std::chrono::nanoseconds kFrameGap =
+    std::chrono::nanoseconds(std::chrono::seconds(1)) / Pulse::kFramesPerSecond;
+
+} // namespace
+
+Pulse::Pulse(QWidget* host, std::chrono::milliseconds period, Repeat repeat, Clock clock)
+    : QObject(host), host_(host), timer_(new QTimer(this)), repeat_(repeat),
+      clock_(clock ? std::move(clock) : Clock(monotonicNow)) {
+    setPeriod(period);
+    timer_->setTimerType(Qt::PreciseTimer);
+    timer_->setInterval(kFrameInterval);
+    connect(timer_, &QTimer::timeout, this, &Pulse::frame);
+    host->installEventFilter(this);
+}
+
+void Pulse::setArea(std::optional<QRectF> area) {
+    if (area == area_) {
+        return;
+    }
+    if (area_ && running()) {
+        repaint();
+    }
+    area_ = area;
+    sync();
+}
+
+void Pulse::setPeriod(std::chrono::milliseconds period) {
+    period_ = std::max(std::chrono::nanoseconds(period), std::chrono::nanoseconds(kFrameInterval));
+}
+
+void Pulse::setWanted(bool wanted) {
+    const bool again = wanted && repeat_ == Repeat::once;
+    if (wanted == wanted_ && !again) {
+        return;
+    }
+    wanted_ = wanted;
+    if (again) {
+        timer_->stop();
+        phase_ = 0;
+    }
+    sync();
+}
+
+bool Pulse::running() const {
+    return timer_->isActive();
+}
+
+void Pulse::frame() {
+    if (!running()) {
+        return;
+    }
+    const std::chrono::nanoseconds now = clock_();
+    if (lastFrame_ && now - *lastFrame_ < kFrameGap) {
+        return;
+    }
+    lastFrame_ = now;
+    const std::chrono::nanoseconds elapsed = now - start_;
+    if (repeat_ == Repeat::once && elapsed >= period_) {
+        phase_ = 1;
+        timer_->stop();
+    } else {
+        phase_ = static_cast<double>((elapsed % period_).count()) / static_cast<double>(period_.count());
+    }
+    repaint();
+}
+
+bool Pulse::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        sync();
+    }
+    return false;
+}
+
+void Pulse::sync() {
+    const bool wanted = wanted_ && area_ && host_->isVisible() && !(repeat_ == Repeat::once && phase_ >= 1);
+    if (wanted && !running()) {
+        start_ = clock_();
+        lastFrame_ = start_;
+        phase_ = 0;
+        timer_->start();
+        repaint();
+    } else if (!wanted && running()) {
+        timer_->stop();
+        phase_ = repeat_ == Repeat::once ? 1 : 0;
+        repaint();
+    }
+}
+
+void Pulse::repaint() {
+    if (area_) {
+        host_->update(area_->toAlignedRect());
+    }
+}
+
 Tile::Tile(const QString& title, std::string symbol, AdaptiveColor tint, QWidget* parent)
     : QWidget(parent), title_(title), symbol_(std::move(symbol)), tint_(std::move(tint)) {
     setAccessibleName(title_);
     auto* column = new QVBoxLayout(this);
+    column_ = column;
     const int padding = static_cast<int>(kTilePadding);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(static_cast<int>(kTileSpacing));
@@ -318,6 +430,11 @@ Tile::Tile(const QString& title, std::string symbol, AdaptiveColor tint, QWidget
     column->addLayout(content_);
     column->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void Tile::setContentBleed(int left) {
+    const int padding = static_cast<int>(kTilePadding);
+    column_->setContentsMargins(padding - std::clamp(left, 0, padding), padding, padding, padding);
 }
 
 void Tile::paintEvent(QPaintEvent*) {
@@ -347,23 +464,58 @@ void Tile::paintEvent(QPaintEvent*) {
     });
 }
 
-ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+ProminentButton::ProminentButton(const QString& text, QWidget* parent) : ProminentButton(text, {}, parent) {}
+
+ProminentButton::ProminentButton(const QString& text, std::string symbol, QWidget* parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)) {
     setText(text);
-    setFont(TextStyles::system(13, QFont::DemiBold));
+    setFont(TextStyles::system(kLabelSize, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     press_ = pressFeedback(this);
 }
 
-QMargins ProminentButton::shadowMargins() {
-    // The released shadow: blur 6 reaching about as far, moved 3 down.
-    return {6, 3, 6, 9};
+void ProminentButton::setSymbol(std::string symbol) {
+    if (symbol != symbol_) {
+        symbol_ = std::move(symbol);
+        updateGeometry();
+        update();
+    }
 }
+
+QMargins ProminentButton::shadowMargins() {
+    // The released shadow, blur 6 moved 3 down, fades out within 5 points of the shifted capsule:
+    // the same room above and below keeps the capsule centred.
+    return {6, 8, 6, 8};
+}
+
+namespace {
+
+constexpr double kLabelSymbolSpacing = 5;
+
+// The label's symbol and text side by side, centred together in the area.
+struct LabelPlaces {
+    QRectF symbol;
+    QRectF text;
+};
+
+LabelPlaces labelPlaces(const QRectF& area, const QFont& font, const std::string& symbol,
+                        const QString& text) {
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    const double symbolWidth = symbol.empty() ? 0 : Symbols::size(symbol, kLabelSize, font.weight()).width();
+    const double gap = symbol.empty() || text.isEmpty() ? 0 : kLabelSymbolSpacing;
+    const double left = area.center().x() - (symbolWidth + gap + textWidth) / 2;
+    return {QRectF(left, area.top(), symbolWidth, area.height()),
+            QRectF(left + symbolWidth + gap, area.top(), textWidth, area.height())};
+}
+
+} // namespace
 
 QSize ProminentButton::sizeHint() const {
     const QFontMetricsF metrics(font());
     const QMargins margins = shadowMargins();
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * kProminentPaddingX)) +
-                margins.left() + margins.right(),
+    const LabelPlaces places = labelPlaces(QRectF(), font(), symbol_, text());
+    const double label = places.text.right() - places.symbol.left();
+    return {static_cast<int>(std::ceil(label + 2 * kProminentPaddingX)) + margins.left() + margins.right(),
             static_cast<int>(std::ceil(metrics.height() + 2 * kPaddingY)) + margins.top() + margins.bottom()};
 }
 
@@ -387,21 +539,28 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     painter.drawPixmap(body.topLeft() + origin + QPointF(0, look.shadowOffset), shadow);
     painter.restore();
 
-    capsule_.paint(painter, body.topLeft(), body.size(), qHashMulti(0, static_cast<int>(appearance), text()),
+    capsule_.paint(painter, body.topLeft(), body.size(),
+                   qHashMulti(0, static_cast<int>(appearance), text(), QString::fromStdString(symbol_)),
                    [&](QPainter& into) {
                        const QRectF area(QPointF(0, 0), body.size());
                        into.fillPath(capsule(area), Theme::accent(appearance, area));
                        strokeInside(into, area, 0.5, Theme::srgb(1, 1, 1, 0.25));
+                       const LabelPlaces places = labelPlaces(area, font(), symbol_, text());
+                       if (!symbol_.empty()) {
+                           Symbols::draw(into, places.symbol, symbol_, kLabelSize, font().weight(), Qt::white,
+                                         Qt::AlignLeft | Qt::AlignVCenter);
+                       }
                        into.setFont(font());
                        into.setPen(Qt::white);
-                       into.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text());
+                       into.drawText(places.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                                     text());
                    });
 }
 
 SoftButton::SoftButton(const QString& text, AdaptiveColor tint, QWidget* parent)
     : QAbstractButton(parent), tint_(std::move(tint)) {
     setText(text);
-    setFont(TextStyles::system(13, QFont::Medium));
+    setFont(TextStyles::system(kLabelSize, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     press_ = pressFeedback(this);
 }
@@ -443,6 +602,14 @@ IconButton::IconButton(std::string symbol, const QString& label, double size, QW
     : QAbstractButton(parent), symbol_(std::move(symbol)), size_(size) {
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
+    setSymbol(symbol_, label);
+}
+
+void IconButton::setSymbol(std::string symbol, const QString& label) {
+    if (symbol != symbol_) {
+        symbol_ = std::move(symbol);
+        update();
+    }
     // Tooltips take rich text when they look like it: the label is escaped and marked as such.
     setToolTip(QStringLiteral("<qt>") + label.toHtmlEscaped() + QStringLiteral("</qt>"));
     setAccessibleName(label);
@@ -474,7 +641,8 @@ void IconButton::paintEvent(QPaintEvent*) {
     const Appearance appearance = ViewContext::of(this).appearance;
     QPainter painter(this);
     face_.paint(painter, QPointF(0, 0), QSizeF(size_, size_),
-                qHashMulti(0, static_cast<int>(appearance), hovering_), [&](QPainter& into) {
+                qHashMulti(0, static_cast<int>(appearance), hovering_, QString::fromStdString(symbol_)),
+                [&](QPainter& into) {
                     const QColor primary = Theme::primary().resolve(appearance);
                     const QRectF frame(0, 0, size_, size_);
                     into.setPen(Qt::NoPen);
@@ -483,6 +651,17 @@ void IconButton::paintEvent(QPaintEvent*) {
                     Symbols::draw(into, frame, symbol_, ControlMetrics::iconGlyphSize(size_), QFont::DemiBold,
                                   hovering_ ? primary : Theme::secondary().resolve(appearance));
                 });
+}
+
+void paintAccentSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, double pointSize,
+                       QFont::Weight weight, Appearance appearance) {
+    // The gradient runs over the glyph's ink, not its line box.
+    const QSizeF box = Symbols::size(symbol, pointSize, weight);
+    const QFontMetricsF metrics(Symbols::font(pointSize, weight));
+    const QPointF origin(rect.center().x() - box.width() / 2,
+                         rect.center().y() - box.height() / 2 + metrics.ascent());
+    const QRectF ink = metrics.tightBoundingRect(Symbols::glyph(symbol)).translated(origin);
+    Symbols::drawFilled(painter, rect, symbol, pointSize, weight, Theme::accent(appearance, ink));
 }
 
 void paintLeafMark(QPainter& painter, const QRectF& rect) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <QAbstractButton>
 #include <QMargins>
@@ -13,6 +16,7 @@
 #include "model/Theme.h"
 
 class QPainter;
+class QTimer;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -65,6 +69,53 @@ class CachedDrawing {
     size_t key_ = 0;
 };
 
+// A repeating (or one-shot) motion of a widget, drawn in frames: at most 15 a second, each
+// repainting only the rectangle of the widget that shows it, and only while the widget is shown.
+// Every breathing dot, symbol effect and figure transition of the panel runs on one, so an idle
+// panel with something moving stays cheap.
+class Pulse : public QObject {
+  public:
+    static constexpr int kFramesPerSecond = 15;
+    // The timer's interval; a frame also waits for its full share of a second by the clock.
+    static constexpr std::chrono::milliseconds kFrameInterval{67};
+    // A monotonic clock; tests put their own.
+    using Clock = std::function<std::chrono::nanoseconds()>;
+    enum class Repeat { loop, once };
+
+    Pulse(QWidget* host, std::chrono::milliseconds period, Repeat repeat = Repeat::loop, Clock clock = {});
+    // The rectangle of the host that shows the motion; none stops it.
+    void setArea(std::optional<QRectF> area);
+    // How long one cycle takes (a run, for a one-shot motion).
+    void setPeriod(std::chrono::milliseconds period);
+    // Whether the motion is wanted; it runs only while the host is shown and has an area. A
+    // one-shot motion starts over each time it is wanted again.
+    void setWanted(bool wanted);
+    bool running() const;
+    // Where the cycle stood at the last frame, 0...1 (1 once a one-shot run is over); 0 before.
+    double phase() const { return phase_; }
+    // Takes the next frame if one is due by the clock and repaints the area. The timer calls it.
+    void frame();
+    const QTimer* timer() const { return timer_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void sync();
+    void repaint();
+
+    QWidget* host_;
+    QTimer* timer_;
+    std::chrono::nanoseconds period_{0};
+    Repeat repeat_;
+    Clock clock_;
+    std::optional<QRectF> area_;
+    bool wanted_ = false;
+    std::chrono::nanoseconds start_{0};
+    std::optional<std::chrono::nanoseconds> lastFrame_;
+    double phase_ = 0;
+};
+
 // The titled card of the usage and agents tiles: a header row (symbol in the tint, the title in
 // capitals) over the caller's content, padded 14, on the theme's tile card of radius 16.
 class Tile : public QWidget {
@@ -74,6 +125,9 @@ class Tile : public QWidget {
     Tile(const QString& title, std::string symbol, AdaptiveColor tint, QWidget* parent = nullptr);
     // Where the caller puts the content, below the header.
     QVBoxLayout* contentLayout() const { return content_; }
+    // Lets the content reach this far into the left padding, for marks that draw past their
+    // place (a pulsing ring); the content then keeps that much room at its own left.
+    void setContentBleed(int left);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +137,7 @@ class Tile : public QWidget {
     std::string symbol_;
     AdaptiveColor tint_;
     QVBoxLayout* content_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     CachedDrawing card_;
 };
 
@@ -92,9 +147,14 @@ class ProminentButton : public QAbstractButton {
 
   public:
     explicit ProminentButton(const QString& text, QWidget* parent = nullptr);
+    // The symbol leads the text, as in "Join" with its camera.
+    ProminentButton(const QString& text, std::string symbol, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    // Room around the capsule for its shadow: the widget is that much larger than the capsule.
+    void setSymbol(std::string symbol);
+    const std::string& symbol() const { return symbol_; }
+    // Room around the capsule for its shadow: the widget is that much larger than the capsule,
+    // as much above as below, so the capsule sits in the middle of wherever the widget is placed.
     static QMargins shadowMargins();
     // Where the press feedback stands: 0 released, 1 pressed.
     double pressAmount() const;
@@ -103,6 +163,7 @@ class ProminentButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    std::string symbol_;
     QVariantAnimation* press_ = nullptr;
     CachedDrawing capsule_;
 };
@@ -133,6 +194,9 @@ class IconButton : public QAbstractButton {
 
   public:
     IconButton(std::string symbol, const QString& label, double size, QWidget* parent = nullptr);
+    // Another symbol and label in the same place, such as play becoming pause.
+    void setSymbol(std::string symbol, const QString& label);
+    const std::string& symbol() const { return symbol_; }
     bool hovering() const { return hovering_; }
     QSize sizeHint() const override;
 
@@ -148,6 +212,11 @@ class IconButton : public QAbstractButton {
     bool hovering_ = false;
     CachedDrawing face_;
 };
+
+// A symbol filled with the accent gradient from the top of its glyph to the bottom, centred in the
+// rectangle (the privacy shield).
+void paintAccentSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, double pointSize,
+                       QFont::Weight weight, Appearance appearance);
 
 // The brand mark, drawn in a square of the rectangle's smaller side, centred.
 void paintLeafMark(QPainter& painter, const QRectF& rect);

@@ -33,6 +33,7 @@ struct NowPlayingStripContent {
     static constexpr double kRadius = 16;
     static constexpr double kArtworkSize = 32;
     static constexpr double kArtworkRadius = 8;
+    static constexpr double kArtworkSymbolSize = 14;
     static constexpr double kButtonSize = 26;
     static constexpr double kButtonSpacing = 2;
 

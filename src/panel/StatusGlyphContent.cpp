@@ -33,6 +33,29 @@ MicDotContent::Glow MicDotContent::glow(double progress) {
             kRest.radius * (1 - eased) + kFull.radius * eased};
 }
 
+MicDotContent::Glow MicDotContent::breath(double phase) {
+    const double t = std::isnan(phase) ? 0.0 : std::clamp(phase, 0.0, 1.0) * 2;
+    return glow(t <= 1 ? t : 2 - t);
+}
+
+double AttentionDotContent::fade(double phase) {
+    const double p = std::isnan(phase) ? 0.0 : std::clamp(phase, 0.0, 1.0) * 2;
+    const double t = p <= 1 ? p : 2 - p;
+    return 1 - 0.65 * t * t * (3 - 2 * t);
+}
+
+double SymbolEffectContent::layerOpacity(int layer, int layers, double phase) {
+    if (layers <= 0 || layer < 0 || layer >= layers) {
+        return 1;
+    }
+    const double at = (std::isnan(phase) ? 0.0 : std::clamp(phase, 0.0, 1.0)) * layers;
+    // How far the lit point is from this layer's middle, around the cycle.
+    double distance = std::abs(at - (layer + 0.5));
+    distance = std::min(distance, layers - distance);
+    const double lit = std::max(0.0, 1 - distance);
+    return kDimOpacity + (1 - kDimOpacity) * lit;
+}
+
 AttentionDotContent AttentionDotContent::build(bool reduceMotion) {
     AttentionDotContent dot;
     dot.ringOpacity = reduceMotion ? 0 : 0.6;

@@ -57,6 +57,8 @@ struct MicDotContent {
 
     // Between rest (0) and full (1), eased in and out, for a breath's progress.
     static Glow glow(double progress);
+    // Out and back in one cycle of the breath, 0...1 of it.
+    static Glow breath(double phase);
 };
 
 // The amber dot of a session waiting for the user, with a pulsing ring unless motion is reduced.
@@ -66,12 +68,34 @@ struct AttentionDotContent {
     static constexpr double kSize = 7;
     static constexpr double kRingWidth = 1.5;
     static constexpr double kRingScale = 1.9;
+    // The pulse fades out and back in once in this time.
+    static constexpr int kPulseMilliseconds = 2000;
+    // How far the ring's stroke reaches from the dot's centre.
+    static constexpr double kReach = kSize / 2 * kRingScale + kRingWidth * kRingScale / 2;
+
+    // The pulse's opacity at a point of its cycle, 0...1: eased out to a third and back.
+    static double fade(double phase);
 
     RoleColor dot{ColorRole::amber, 1};
     RoleColor ring{ColorRole::amber, 0.5};
     // The ring's own opacity over its colour's: 0.6, or 0 with reduce motion.
     double ringOpacity = 0.6;
     bool pulses = true;
+};
+
+} // namespace orlavo
+
+namespace orlavo {
+
+// The variable-colour effect of a layered symbol (the waveform's bars): the layers light up one
+// after another and the run repeats. Under reduce motion the symbol is drawn still, all lit.
+struct SymbolEffectContent {
+    static constexpr int kCycleMilliseconds = 1200;
+    // A layer out of its turn.
+    static constexpr double kDimOpacity = 0.35;
+
+    // The opacity of one of `layers` layers at a point of the cycle, 0...1.
+    static double layerOpacity(int layer, int layers, double phase);
 };
 
 } // namespace orlavo

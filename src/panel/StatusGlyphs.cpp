@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QVariantAnimation>
 
 #include "panel/Surfaces.h"
 #include "panel/Symbols.h"
@@ -21,21 +20,6 @@ using Battery = BatteryGlyphContent;
 
 QPainterPath rounded(const QRectF& rect, double radius) {
     return continuousRoundedRect(rect, {radius, radius, radius, radius});
-}
-
-// A breath that goes out and back: 0 → 1 → 0 over two lengths of the animation's value 0...2.
-double outAndBack(const QVariant& value) {
-    const double p = value.toDouble();
-    return p <= 1 ? p : 2 - p;
-}
-
-QVariantAnimation* repeatingBreath(QObject* parent, int oneWayMilliseconds) {
-    auto* animation = new QVariantAnimation(parent);
-    animation->setStartValue(0.0);
-    animation->setEndValue(2.0);
-    animation->setDuration(2 * oneWayMilliseconds);
-    animation->setLoopCount(-1);
-    return animation;
 }
 
 } // namespace
@@ -151,20 +135,19 @@ void paintMicDot(QPainter& painter, const QPointF& center, const MicDotContent::
 MicDot::MicDot(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("micDot"));
     setAccessibleName(QString::fromLatin1(MicDotContent::kAccessibleName));
-    breath_ = repeatingBreath(this, MicDotContent::kBreathMilliseconds);
-    breath_->setEasingCurve(QEasingCurve::Linear);
-    connect(breath_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    breath_ = new Pulse(this, std::chrono::milliseconds(2 * MicDotContent::kBreathMilliseconds));
+    breath_->setArea(QRectF(QPointF(0, 0), QSizeF(sizeHint())));
 }
 
 bool MicDot::breathing() const {
-    return breath_->state() == QAbstractAnimation::Running;
+    return breath_->running();
 }
 
 MicDotContent::Glow MicDot::glow() const {
     if (!pulse_) {
         return MicDotContent::kRest;
     }
-    return MicDotContent::glow(outAndBack(breath_->currentValue()));
+    return MicDotContent::breath(breath_->phase());
 }
 
 QSize MicDot::sizeHint() const {
@@ -178,21 +161,16 @@ void MicDot::paintEvent(QPaintEvent*) {
 }
 
 void MicDot::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
     // Deliberately not reduce motion: the breath is how the dot says it is live.
     pulse_ = true;
-    if (breath_->state() == QAbstractAnimation::Paused) {
-        breath_->resume();
-    } else if (breath_->state() == QAbstractAnimation::Stopped) {
-        breath_->start();
-    }
+    breath_->setArea(QRectF(rect()));
+    breath_->setWanted(true);
+    QWidget::showEvent(event);
 }
 
-void MicDot::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (breath_->state() == QAbstractAnimation::Running) {
-        breath_->pause();
-    }
+void MicDot::resizeEvent(QResizeEvent* event) {
+    breath_->setArea(QRectF(rect()));
+    QWidget::resizeEvent(event);
 }
 
 void paintAttentionDot(QPainter& painter, const QPointF& center, const AttentionDotContent& content,
@@ -215,48 +193,22 @@ void paintAttentionDot(QPainter& painter, const QPointF& center, const Attention
     painter.restore();
 }
 
-AttentionPulse::AttentionPulse(QWidget* host, bool reduceMotion)
-    : QObject(host), host_(host), content_(AttentionDotContent::build(reduceMotion)) {
-    animation_ = repeatingBreath(this, 1000);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this] {
-        if (host_) {
-            host_->update();
-        }
-    });
-    host->installEventFilter(this);
-    follow();
+QRectF attentionDotArea(const QPointF& center) {
+    // A pixel more for the antialiased edge.
+    const double reach = AttentionDotContent::kReach + 1;
+    return {center.x() - reach, center.y() - reach, 2 * reach, 2 * reach};
 }
 
-double AttentionPulse::fade() const {
-    if (!running()) {
-        return 1;
+void paintSymbolEffect(QPainter& painter, const QRectF& rect, std::string_view symbol, double pointSize,
+                       const QColor& color, std::optional<double> phase, Qt::Alignment alignment) {
+    const int layers = Symbols::layers(symbol);
+    if (!phase || layers == 0) {
+        Symbols::draw(painter, rect, symbol, pointSize, QFont::DemiBold, color, alignment);
+        return;
     }
-    const double t = outAndBack(animation_->currentValue());
-    // Eased in and out, down to a third and back.
-    return 1 - 0.65 * t * t * (3 - 2 * t);
-}
-
-bool AttentionPulse::running() const {
-    return animation_->state() == QAbstractAnimation::Running;
-}
-
-bool AttentionPulse::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        follow();
-    }
-    return false;
-}
-
-void AttentionPulse::follow() {
-    const bool wanted = content_.pulses && host_ && host_->isVisible();
-    if (wanted && !running()) {
-        animation_->start();
-    } else if (!wanted && running()) {
-        animation_->stop();
-        if (host_) {
-            host_->update();
-        }
-    }
+    Symbols::drawLayers(
+        painter, rect, symbol, pointSize, QFont::DemiBold, color,
+        [&](int layer) { return SymbolEffectContent::layerOpacity(layer, layers, *phase); }, alignment);
 }
 
 } // namespace orlavo

@@ -1,16 +1,18 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include <QPointF>
-#include <QPointer>
 #include <QStaticText>
 #include <QWidget>
 
 #include "core/BatteryState.h"
 #include "core/PanelTheme.h"
+#include "panel/Controls.h"
 #include "panel/StatusGlyphContent.h"
 
 class QPainter;
-class QVariantAnimation;
 
 namespace orlavo {
 
@@ -48,7 +50,7 @@ void paintMicDot(QPainter& painter, const QPointF& center, const MicDotContent::
                  Appearance appearance);
 
 // The orange dot that says the microphone is in use. From its first showing its glow breathes for
-// good, whatever the reduce-motion setting; the animation runs only while the dot is shown.
+// good, whatever the reduce-motion setting; the breath runs only while the dot is shown.
 class MicDot : public QWidget {
     Q_OBJECT
 
@@ -60,43 +62,30 @@ class MicDot : public QWidget {
     bool pulse() const { return pulse_; }
     bool breathing() const;
     MicDotContent::Glow glow() const;
+    const Pulse& breath() const { return *breath_; }
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     bool pulse_ = false;
-    QVariantAnimation* breath_ = nullptr;
+    Pulse* breath_ = nullptr;
 };
 
 // The amber dot of a waiting session, centred at `center`; `fade` is the pulse's current opacity.
 // Painted by the row that holds it: it is decorative, the row's label says what it means.
 void paintAttentionDot(QPainter& painter, const QPointF& center, const AttentionDotContent& content,
                        Appearance appearance, double fade = 1.0);
+// The square the dot and its ring take around the centre, for the pulse to repaint.
+QRectF attentionDotArea(const QPointF& center);
 
-// The attention dot's pulse for the widget that paints it: repaints the host while the host is
-// shown and motion is allowed, and reads 1 otherwise.
-class AttentionPulse : public QObject {
-    Q_OBJECT
-
-  public:
-    explicit AttentionPulse(QWidget* host, bool reduceMotion);
-    double fade() const;
-    bool running() const;
-    const AttentionDotContent& content() const { return content_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void follow();
-
-    QPointer<QWidget> host_;
-    AttentionDotContent content_;
-    QVariantAnimation* animation_ = nullptr;
-};
+// A layered symbol with its variable-colour effect at a point of the cycle; still (all lit)
+// when `phase` is none.
+void paintSymbolEffect(QPainter& painter, const QRectF& rect, std::string_view symbol, double pointSize,
+                       const QColor& color, std::optional<double> phase,
+                       Qt::Alignment alignment = Qt::AlignCenter);
 
 } // namespace orlavo

@@ -36,17 +36,17 @@ void TextRun::set(const QString& text, QFont font, double minimumScale) {
 
 void TextRun::shape(double width) {
     width_ = width;
-    shapedFont_ = font_;
+    scale_ = 1;
     if (natural_ > width && minimumScale_ < 1 && natural_ > 0) {
-        const double scale = std::max(minimumScale_, width / natural_);
-        TextStyles::setSize(shapedFont_,
-                            font_.pixelSize() > 0 ? font_.pixelSize() * scale : font_.pointSizeF() * scale);
+        scale_ = std::max(minimumScale_, width / natural_);
     }
-    const QString shown = QFontMetricsF(shapedFont_).elidedText(text_, Qt::ElideRight, std::max(0.0, width));
+    // At the scale the text's own width is exactly the room; a hair more keeps rounding from eliding it.
+    const double room = std::max(0.0, width / scale_) + (scale_ < 1 ? 0.01 : 0);
+    const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, room);
     shaped_ = QStaticText(shown);
     shaped_.setTextFormat(Qt::PlainText);
     shaped_.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped_.prepare(QTransform(), shapedFont_);
+    shaped_.prepare(QTransform::fromScale(scale_, scale_), font_);
 }
 
 void TextRun::draw(QPainter& painter, const QRectF& rect, const QColor& color, Qt::Alignment alignment) {
@@ -56,11 +56,17 @@ void TextRun::draw(QPainter& painter, const QRectF& rect, const QColor& color, Q
     if (rect.width() != width_) {
         shape(rect.width());
     }
-    const QSizeF size = shaped_.size();
-    const double x = (alignment & Qt::AlignRight) ? rect.right() - size.width() : rect.left();
-    painter.setFont(shapedFont_);
+    const QSizeF size = shaped_.size() * scale_;
+    const double x = (alignment & Qt::AlignRight)     ? rect.right() - size.width()
+                     : (alignment & Qt::AlignHCenter) ? rect.center().x() - size.width() / 2
+                                                      : rect.left();
+    painter.save();
+    painter.translate(x, rect.top() + (rect.height() - size.height()) / 2);
+    painter.scale(scale_, scale_);
+    painter.setFont(font_);
     painter.setPen(color);
-    painter.drawStaticText(QPointF(x, rect.top() + (rect.height() - size.height()) / 2), shaped_);
+    painter.drawStaticText(QPointF(0, 0), shaped_);
+    painter.restore();
 }
 
 ModelTile::ModelTile(AppModel& model, std::initializer_list<AppModel::Field> fields, QWidget* parent)
@@ -104,6 +110,15 @@ void paintTintedStrip(CachedDrawing& cache, QPainter& painter, QSizeF size, cons
 
 QColor resolve(ColorRole role, Appearance appearance, double opacity) {
     return RoleColor{role, opacity}.resolve(appearance);
+}
+
+QString wrappedToolTip(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    QString escaped = QString::fromStdString(text).toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
 }
 
 } // namespace tiles

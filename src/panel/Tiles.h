@@ -21,17 +21,17 @@
 #include "panel/UsageTileContent.h"
 
 class QAbstractButton;
-class QVariantAnimation;
 
 namespace orlavo {
 
-class AttentionPulse;
 class WorkspaceView;
 
 namespace tiles {
 
 // One line of plain text, shaped once per text, font and width: elided at the end to the width it
-// is given, after shrinking down to `minimumScale` of its size where allowed.
+// is given, after shrinking down to `minimumScale` of its size where allowed. The shrink is exact
+// (11.85 points for 12 at 98.7 %): the text is drawn scaled rather than at a whole pixel size,
+// which would round a small shrink away and cut the text after all.
 class TextRun {
   public:
     TextRun() = default;
@@ -39,10 +39,12 @@ class TextRun {
     void set(const QString& text, QFont font, double minimumScale = 1);
     const QString& text() const { return text_; }
     double naturalWidth() const { return natural_; }
-    // Draws within the rectangle, vertically centred, aligned left or right.
+    // Draws within the rectangle, vertically centred, aligned left, right or in the middle.
     void draw(QPainter& painter, const QRectF& rect, const QColor& color, Qt::Alignment alignment);
     // What was last drawn, after eliding.
     QString shown() const { return shaped_.text(); }
+    // The size it was last drawn at, as a share of its font's: 1 unless it shrank to fit.
+    double scale() const { return scale_; }
 
   private:
     void shape(double width);
@@ -52,7 +54,7 @@ class TextRun {
     double minimumScale_ = 1;
     double natural_ = 0;
     double width_ = -1;
-    QFont shapedFont_;
+    double scale_ = 1;
     QStaticText shaped_;
 };
 
@@ -81,6 +83,10 @@ class ModelTile : public QWidget {
 
 QColor resolve(ColorRole role, Appearance appearance, double opacity = 1);
 
+// A tooltip that wraps: marked as rich text (Qt wraps only that) with the text escaped and its
+// line feeds kept as line breaks.
+QString wrappedToolTip(const std::string& text);
+
 // The rounded strip behind the limit alert and the move notice: a faint fill of the tint and a
 // fainter border inside its edge, drawn once per look.
 struct StripLook {
@@ -99,6 +105,9 @@ class UsageTile : public tiles::ModelTile {
   public:
     explicit UsageTile(AppModel& model, QWidget* parent = nullptr);
     const UsageTileContent& content() const { return content_; }
+    // The token cells' width and a row's token text as last painted.
+    double tokenCellWidth() const;
+    QString shownTokens(std::size_t row) const;
 
   protected:
     bool rebuild() override;
@@ -160,6 +169,8 @@ class AgentsTile : public tiles::ModelTile {
   public:
     explicit AgentsTile(AppModel& model, QWidget* parent = nullptr);
     const AgentsTileContent& content() const { return content_; }
+    // How the rows' texts shared them when last painted, in row order.
+    std::vector<AgentRowWidths> rowWidths() const;
 
   protected:
     bool rebuild() override;
@@ -200,22 +211,25 @@ class NowPlayingStrip : public tiles::ModelTile {
     const std::optional<NowPlayingStripContent>& content() const { return content_; }
     bool symbolEffectRunning() const;
 
+    const Pulse& symbolEffect() const { return *effect_; }
+
   protected:
     bool rebuild() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
+    void showButtons(const std::array<TransportButtonContent, 3>& buttons);
+    void placeButtons();
     void followEffect();
+    QRectF artworkRect() const;
 
     std::optional<NowPlayingStripContent> content_;
     tiles::TextRun title_;
     tiles::TextRun subtitle_;
     std::array<IconButton*, 3> buttons_{};
     QWidget* buttonRow_ = nullptr;
-    QVariantAnimation* effect_ = nullptr;
+    Pulse* effect_ = nullptr;
     bool built_ = false;
     CachedDrawing card_;
 };

@@ -1,6 +1,7 @@
 #include "panel/UsageTileContent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Format.h"
 #include "panel/DisplayNumbers.h"
@@ -29,6 +30,17 @@ std::optional<QuotaWindow> UsageTileContent::tightest(const ProviderUsage& usage
         return *firstLive;
     }
     return std::nullopt;
+}
+
+double UsageTileContent::tokenCellWidth(const std::vector<UsageRowContent>& rows,
+                                        const std::function<double(const std::string&)>& measure) {
+    double widest = UsageRowContent::kCellWidth;
+    for (const UsageRowContent& row : rows) {
+        if (row.showCells) {
+            widest = std::max(widest, std::ceil(measure(row.tokens)));
+        }
+    }
+    return widest;
 }
 
 UsageWindowFigures UsageTileContent::figures(const ProviderUsage& usage, TimePoint now) {

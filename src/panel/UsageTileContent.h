@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ struct UsageTileContent {
     static std::string usageHelp(const UsageSnapshot& usage, const std::vector<Quota>& quotas,
                                  bool trackGemini, TimePoint now);
     static UsageTileContent build(const UsageTileInputs& inputs);
+    // The token cells' width: the widest token text shown in any row, as `measure` gives it in the
+    // font in use, and never less than the 40 points asked for, so every row's cells line up.
+    static double tokenCellWidth(const std::vector<UsageRowContent>& rows,
+                                 const std::function<double(const std::string&)>& measure);
 
     std::string title = "AI usage today";
     std::string symbol = "chart.bar.xaxis";

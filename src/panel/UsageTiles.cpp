@@ -63,10 +63,13 @@ class UsageTile::Rows : public QWidget {
             line.status.set(qt(row.statusText), caption);
             line.left.set(qt(row.leftText), TextStyles::withWeight(caption, QFont::Medium));
             line.reset.set(qt(row.resetRun), TextStyles::withWeight(caption, QFont::Medium));
-            line.tokens.set(qt(row.tokens), TextStyles::system(12));
+            line.tokens.set(qt(row.tokens), tokenFont());
             line.cost.set(qt(row.cost), TextStyles::system(12, QFont::DemiBold));
         }
         reading_.set(qt(content.readingText), TextStyles::caption());
+        const QFontMetricsF tokens(tokenFont());
+        tokenCell_ = UsageTileContent::tokenCellWidth(
+            content.rows, [&](const std::string& text) { return tokens.horizontalAdvance(qt(text)); });
         const double rows = static_cast<double>(content.rows.size());
         double height =
             rows * UsageRowContent::kHeight + std::max(0.0, rows - 1) * UsageTileContent::kRowSpacing;
@@ -109,8 +112,9 @@ class UsageTile::Rows : public QWidget {
                 line.cost.draw(painter, QRectF(right - cell, y, cell, h),
                                Theme::blueDeep().resolve(appearance), Qt::AlignRight);
                 right -= cell + UsageRowContent::kSpacing;
-                line.tokens.draw(painter, QRectF(right - cell, y, cell, h), secondary, Qt::AlignRight);
-                right -= cell + UsageRowContent::kSpacing;
+                line.tokens.draw(painter, QRectF(right - tokenCell_, y, tokenCell_, h), secondary,
+                                 Qt::AlignRight);
+                right -= tokenCell_ + UsageRowContent::kSpacing;
             }
             switch (row.status) {
             case UsageRowContent::Status::waiting:
@@ -153,7 +157,15 @@ class UsageTile::Rows : public QWidget {
         }
     }
 
+  public:
+    double tokenCell() const { return tokenCell_; }
+    QString shownTokens(std::size_t row) const {
+        return row < lines_.size() ? lines_[row].tokens.shown() : QString();
+    }
+
   private:
+    static QFont tokenFont() { return TextStyles::system(12); }
+
     struct Line {
         TextRun name;
         TextRun status;
@@ -167,6 +179,7 @@ class UsageTile::Rows : public QWidget {
     TextRun reading_;
     CachedDrawing cache_;
     std::size_t revision_ = 0;
+    double tokenCell_ = UsageRowContent::kCellWidth;
 };
 
 UsageTile::UsageTile(AppModel& model, QWidget* parent)
@@ -185,6 +198,14 @@ UsageTile::UsageTile(AppModel& model, QWidget* parent)
     start();
 }
 
+double UsageTile::tokenCellWidth() const {
+    return rows_->tokenCell();
+}
+
+QString UsageTile::shownTokens(std::size_t row) const {
+    return rows_->shownTokens(row);
+}
+
 bool UsageTile::rebuild() {
     const std::vector<Quota> quotas = model_.quotas();
     UsageTileContent next =
@@ -194,7 +215,7 @@ bool UsageTile::rebuild() {
         return false;
     }
     content_ = std::move(next);
-    tile_->setToolTip(qt(content_.tooltip));
+    tile_->setToolTip(tiles::wrappedToolTip(content_.tooltip));
     tile_->setAccessibleName(qt(content_.accessibleName));
     setAccessibleName(qt(content_.accessibleName));
     rows_->rebuild(content_);
@@ -219,7 +240,7 @@ bool QuotaStrip::rebuild() {
     }
     content_ = std::move(next);
     ++revision_;
-    setToolTip(qt(content_.tooltip));
+    setToolTip(tiles::wrappedToolTip(content_.tooltip));
     setAccessibleName(qt(content_.accessibleName));
     setFixedHeight(static_cast<int>(std::lround(content_.height)));
     QFont header = TextStyles::withWeight(TextStyles::caption(), QFont::DemiBold);

@@ -110,3 +110,28 @@ TEST(AgentsTileContent, ProjectOnlyWhenItDiffersAndNoSummaryNoTail) {
     EXPECT_EQ(differs.project, "API");
     EXPECT_EQ(differs.name, "api");
 }
+
+// A row of 372 with a state label of 60: the dot, badge, gaps and spacer leave 235 for three texts.
+TEST(AgentsTileContent, TextsShareTheRowNarrowestFirst) {
+    using W = AgentRowWidths;
+    const std::optional<double> none;
+    struct Case {
+        const char* name;
+        double width;
+        double nameWidth;
+        std::optional<double> project;
+        std::optional<double> summary;
+        AgentRowWidths expected;
+    } cases[] = {
+        {"a long name leaves the others their share", 372, 400, 40, 150, W{97.5, 40, 97.5}},
+        {"all fit", 372, 100, 40, 60, W{100, 40, 60}},
+        {"a name alone takes what the row has", 372, 400, none, none, W{251, 0, 0}},
+        {"the summary stops at 170", 372, 30, none, 300, W{30, 0, 170}},
+        {"a long summary and a long name split it", 372, 300, none, 300, W{121.5, 0, 121.5}},
+        {"no room at all", 80, 100, 40, 60, W{0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AgentsTileContent::share(c.width, 60, c.nameWidth, c.project, c.summary), c.expected)
+            << c.name;
+    }
+}

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QImage>
 #include <QPaintEvent>
 
@@ -12,6 +13,7 @@
 #include "panel/Motion.h"
 #include "panel/OffscreenWorkspace.h"
 #include "panel/StatusGlyphs.h"
+#include "panel/Symbols.h"
 #include "panel/ViewContext.h"
 #include "panel/WorkspaceView.h"
 #include "platform/MotionPreference.h"
@@ -255,6 +257,129 @@ TEST_F(CompactFormsTest, FocusCardButtonsDriveTheClock) {
     resize();
     const QPoint bottom = card->mapTo(view.get(), QPoint(0, card->height()));
     EXPECT_LE(bottom.y(), view->height());
+}
+
+// A picture of a view for the person checking the look, in the build's screenshot folder.
+void saveScreenshot(QWidget& widget, const char* name) {
+    QDir().mkpath(QStringLiteral(ORLAVO_SCREENSHOTS));
+    widget.grab().save(QStringLiteral(ORLAVO_SCREENSHOTS "/") + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Every rectangle lies inside the area.
+void expectWithin(const std::vector<QRect>& rects, QRect area, const char* what) {
+    for (const QRect& rect : rects) {
+        EXPECT_TRUE(area.contains(rect))
+            << what << ": " << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+    }
+}
+
+// A second of the focus run repaints its countdown's text and nothing else of the island.
+TEST_F(CompactFormsTest, IslandCountdownRepaintsOnlyItsText) {
+    make(true, true, false);
+    model->setClock(FocusCardContent::press(FocusCardContent::Action::start, {}, 25, harness.current));
+    runEventsFor(20);
+    auto* island = find<CompactIsland>("compactIslandContent");
+    ASSERT_TRUE(shows("islandFocus"));
+    PaintLog islandLog;
+    PaintLog focusLog;
+    island->installEventFilter(&islandLog);
+    island->focus()->installEventFilter(&focusLog);
+    for (int second = 1; second <= 3; ++second) {
+        harness.current += std::chrono::seconds(1);
+        model->setNow(harness.current);
+        runEventsFor(10);
+    }
+    EXPECT_EQ(island->focus()->accessibleName(), "Focus running, 24:57 remaining");
+    ASSERT_GE(focusLog.rects.size(), 3U);
+    // The circle before the text stays as it was.
+    const QRect text(8, 0, island->focus()->width() - 8, island->focus()->height());
+    expectWithin(focusLog.rects, text, "focus line");
+    expectWithin(islandLog.rects, island->focus()->geometry(), "island");
+}
+
+// Over a window of one second: the island's waveform lights its bars in frames of the symbol alone.
+TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
+    FixedMotionPreference motion{false};
+    Motion::usePreference(&motion);
+    make(true, true, false);
+    model->setNowPlayingEnabled(true);
+    harness.monitors->nowPlaying(
+        NowPlaying{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true});
+    runEventsFor(20);
+    auto* island = find<CompactIsland>("compactIslandContent");
+    ASSERT_EQ(island->content().status, CompactIslandContent::Status::track);
+    ASSERT_TRUE(island->content().symbolEffect);
+    EXPECT_TRUE(island->pulse()->running());
+    PaintLog log;
+    island->status()->installEventFilter(&log);
+    runEventsFor(1000);
+    EXPECT_GE(log.rects.size(), 3U);
+    EXPECT_LE(log.rects.size(), 16U);
+    const double symbol = Symbols::size("waveform", 10, QFont::DemiBold).width();
+    expectWithin(log.rects, QRect(0, 0, static_cast<int>(std::ceil(symbol)), island->status()->height()),
+                 "status");
+    Motion::usePreference(nullptr);
+}
+
+// A second of the focus run repaints the figure in the ring, not the ring; the buttons carry
+// their symbols.
+TEST_F(CompactFormsTest, FocusFigureCountsAloneAndTheButtonsCarrySymbols) {
+    for (const bool reduce : {true, false}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        FixedMotionPreference motion{reduce};
+        Motion::usePreference(&motion);
+        ModelHarness fresh;
+        fresh.defaults->values["onboarded"] = true;
+        fresh.defaults->values["island"] = false;
+        fresh.defaults->values["focusCard"] = true;
+        AppModel& focus = fresh.make(false);
+        fresh.settle();
+        focus.setFocusEnabled(true);
+        focus.setMinutes(600);
+        focus.setExpanded(true);
+        WorkspaceView panel(focus);
+        panel.setSystemAppearance(Appearance::dark);
+        const auto place = [&] {
+            const Size size = focus.panelSize();
+            panel.resize(static_cast<int>(size.width), static_cast<int>(size.height));
+            runEventsFor(20);
+        };
+        panel.show();
+        place();
+        auto* card = panel.findChild<FocusCard*>("focusCard");
+        ASSERT_NE(card, nullptr);
+        auto* main = static_cast<ProminentButton*>(card->mainButton());
+        EXPECT_EQ(main->symbol(), "play.fill");
+        main->click();
+        EXPECT_EQ(main->text(), "Pause");
+        EXPECT_EQ(main->symbol(), "pause.fill");
+        place();
+        if (!reduce) {
+            saveScreenshot(panel, "focus-card-symbol-buttons");
+        }
+        // The Pause capsule and the Stop capsule share their middle.
+        const QRect pause(main->mapTo(card, QPoint(0, 0)), main->size());
+        const QRect stop(card->stopButton()->mapTo(card, QPoint(0, 0)), card->stopButton()->size());
+        EXPECT_NEAR(pause.center().y(), stop.center().y(), 1);
+
+        runEventsFor(400);
+        PaintLog log;
+        card->ring()->installEventFilter(&log);
+        for (int second = 1; second <= 3; ++second) {
+            fresh.current += std::chrono::seconds(1);
+            focus.setNow(fresh.current);
+            runEventsFor(reduce ? 20 : 450);
+        }
+        EXPECT_EQ(card->content().centre, "599:57");
+        ASSERT_GE(log.rects.size(), 3U);
+        const QRect ring = card->ring()->rect();
+        for (const QRect& rect : log.rects) {
+            EXPECT_LE(rect.width(), 82);
+            EXPECT_LE(rect.height(), 50);
+            EXPECT_NEAR(rect.center().x(), ring.center().x(), 2);
+        }
+        Motion::usePreference(nullptr);
+    }
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "model/Theme.h"
 #include "panel/Controls.h"
+#include "panel/Symbols.h"
 #include "panel/ViewContext.h"
 #include "support/WidgetApplication.h"
 
@@ -39,6 +42,20 @@ QImage grabbed(QWidget& widget) {
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
+
+// The rectangles a widget is asked to repaint.
+class PaintLog : public QObject {
+  public:
+    std::vector<QRect> rects;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+};
 
 // A point on a circle of the radius about the centre, `degrees` clockwise from twelve o'clock.
 QPoint onCircle(QPointF centre, double radius, double degrees) {
@@ -272,4 +289,143 @@ TEST_F(ControlsTest, LeafMarkIsANearBlackRoundedSquare) {
     const QColor bud = image.pixelColor(42, 13);
     EXPECT_GT(bud.blue(), 230);
     EXPECT_GT(bud.red(), 200);
+}
+
+TEST_F(ControlsTest, PulseRepaintsOnlyItsAreaAtMostFifteenTimesASecond) {
+    using namespace std::chrono_literals;
+    QWidget host;
+    host.resize(120, 40);
+    std::chrono::nanoseconds now{0};
+    Pulse pulse(&host, 2000ms, Pulse::Repeat::loop, [&now] { return now; });
+    const QRectF area(10.5, 12, 16, 16);
+    pulse.setArea(area);
+    pulse.setWanted(true);
+    // Nothing moves on a widget nobody sees.
+    EXPECT_FALSE(pulse.running());
+    host.show();
+    ASSERT_TRUE(pulse.running());
+    EXPECT_GE(pulse.timer()->interval(), 1000 / Pulse::kFramesPerSecond);
+    runEventsFor(20);
+
+    PaintLog log;
+    host.installEventFilter(&log);
+    // Three seconds by the clock, offered a frame every 5 ms.
+    for (int step = 0; step < 600; ++step) {
+        now += 5ms;
+        pulse.frame();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_LE(log.rects.size(), 3U * Pulse::kFramesPerSecond);
+    EXPECT_GE(log.rects.size(), 3U * Pulse::kFramesPerSecond - 5);
+    for (const QRect& rect : log.rects) {
+        EXPECT_TRUE(area.toAlignedRect().contains(rect))
+            << rect.x() << "," << rect.y() << " " << rect.width();
+    }
+    // The phase follows the clock around the cycle.
+    EXPECT_NEAR(pulse.phase(), 0.5, 0.04);
+
+    host.hide();
+    EXPECT_FALSE(pulse.running());
+    pulse.setWanted(false);
+    host.show();
+    EXPECT_FALSE(pulse.running());
+    pulse.setWanted(true);
+    EXPECT_TRUE(pulse.running());
+    pulse.setArea(std::nullopt);
+    EXPECT_FALSE(pulse.running());
+}
+
+TEST_F(ControlsTest, OneShotPulseEndsAfterItsRunAndStartsOverWhenWantedAgain) {
+    using namespace std::chrono_literals;
+    QWidget host;
+    host.resize(40, 40);
+    host.show();
+    std::chrono::nanoseconds now{0};
+    Pulse once(&host, 300ms, Pulse::Repeat::once, [&now] { return now; });
+    once.setArea(QRectF(0, 0, 20, 20));
+    once.setWanted(true);
+    ASSERT_TRUE(once.running());
+    now += 100ms;
+    once.frame();
+    EXPECT_NEAR(once.phase(), 1.0 / 3, 0.01);
+    now += 250ms;
+    once.frame();
+    EXPECT_FALSE(once.running());
+    EXPECT_EQ(once.phase(), 1);
+    once.setWanted(true);
+    EXPECT_TRUE(once.running());
+    EXPECT_EQ(once.phase(), 0);
+}
+
+TEST_F(ControlsTest, ProminentButtonCapsuleSitsInTheMiddleOfItsPlace) {
+    for (const std::string symbol : {"", "video.fill"}) {
+        SCOPED_TRACE(symbol);
+        ProminentButton button(QStringLiteral("Join"), symbol);
+        button.resize(button.sizeHint());
+        const QImage image = grabbed(button);
+        const int x = button.width() / 2;
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y).alpha() >= 250) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        ASSERT_GE(top, 0);
+        // Beside a soft button or in the middle of a tile, its capsule is where theirs is.
+        EXPECT_NEAR((top + bottom + 1) / 2.0, button.height() / 2.0, 0.5);
+    }
+}
+
+TEST_F(ControlsTest, ProminentButtonLeadsWithItsSymbol) {
+    ProminentButton plain(QStringLiteral("Join"));
+    ProminentButton withSymbol(QStringLiteral("Join"), "video.fill");
+    const double symbol = Symbols::size("video.fill", 13, QFont::DemiBold).width();
+    EXPECT_NEAR(withSymbol.sizeHint().width() - plain.sizeHint().width(), symbol + 5, 1.5);
+    withSymbol.resize(withSymbol.sizeHint());
+    plain.resize(withSymbol.sizeHint());
+    const QImage a = grabbed(withSymbol);
+    const QImage b = grabbed(plain);
+    // The label's white (red, on the blue capsule) starts further left with the symbol first.
+    const auto firstWhite = [](const QImage& image) {
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.red() > 200 && pixel.alpha() == 255) {
+                    return x;
+                }
+            }
+        }
+        return image.width();
+    };
+    EXPECT_LT(firstWhite(a) + 4, firstWhite(b));
+    withSymbol.setSymbol("pause.fill");
+    EXPECT_EQ(withSymbol.symbol(), "pause.fill");
+}
+
+TEST_F(ControlsTest, AccentSymbolRunsFromBlueToDeepBlue) {
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintAccentSymbol(painter, QRectF(0, 0, 40, 40), "lock.shield.fill", 28, QFont::Normal,
+                      Appearance::light);
+    painter.end();
+    std::optional<QColor> top;
+    QColor bottom;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                top = top.value_or(pixel);
+                bottom = pixel;
+            }
+        }
+    }
+    ASSERT_TRUE(top);
+    const QColor blue = Theme::blue().resolve(Appearance::light);
+    const QColor deep = Theme::blueDeep().resolve(Appearance::light);
+    EXPECT_NEAR(top->green(), blue.green(), 6);
+    EXPECT_NEAR(bottom.green(), deep.green(), 6);
+    EXPECT_GT(top->green(), bottom.green() + 10);
 }

@@ -82,3 +82,38 @@ TEST(StatusDotContent, AttentionRingOnlyWithMotion) {
     EXPECT_EQ(still.ringOpacity, 0);
     EXPECT_FALSE(still.pulses);
 }
+
+TEST(StatusDotContent, PulsesRunOutAndBackInOneCycle) {
+    struct Case {
+        double phase;
+        double attention;
+        MicDotContent::Glow mic;
+    };
+    for (const Case c : {Case{0, 1, MicDotContent::kRest}, Case{0.5, 0.35, MicDotContent::kFull},
+                         Case{1, 1, MicDotContent::kRest}, Case{-3, 1, MicDotContent::kRest}}) {
+        EXPECT_NEAR(AttentionDotContent::fade(c.phase), c.attention, 1e-9) << c.phase;
+        EXPECT_EQ(MicDotContent::breath(c.phase), c.mic) << c.phase;
+    }
+    EXPECT_DOUBLE_EQ(AttentionDotContent::fade(0.25), AttentionDotContent::fade(0.75));
+    EXPECT_EQ(MicDotContent::breath(0.25), MicDotContent::glow(0.5));
+}
+
+TEST(SymbolEffectContent, LayersLightUpOneAfterAnotherAndRepeat) {
+    const double dim = SymbolEffectContent::kDimOpacity;
+    // At the middle of each layer's turn that layer is fully lit and the others are dim.
+    for (int turn = 0; turn < 5; ++turn) {
+        const double phase = (turn + 0.5) / 5;
+        for (int layer = 0; layer < 5; ++layer) {
+            EXPECT_NEAR(SymbolEffectContent::layerOpacity(layer, 5, phase), layer == turn ? 1 : dim, 1e-9)
+                << "turn " << turn << " layer " << layer;
+        }
+    }
+    // Between two turns both are half lit; the last hands over to the first as the cycle repeats.
+    EXPECT_NEAR(SymbolEffectContent::layerOpacity(1, 5, 0.4), dim + (1 - dim) / 2, 1e-9);
+    EXPECT_NEAR(SymbolEffectContent::layerOpacity(2, 5, 0.4), dim + (1 - dim) / 2, 1e-9);
+    EXPECT_NEAR(SymbolEffectContent::layerOpacity(4, 5, 1.0), dim + (1 - dim) / 2, 1e-9);
+    EXPECT_NEAR(SymbolEffectContent::layerOpacity(0, 5, 0.0), dim + (1 - dim) / 2, 1e-9);
+    // A symbol without layers, or a layer that isn't one, is simply drawn.
+    EXPECT_EQ(SymbolEffectContent::layerOpacity(0, 0, 0.3), 1);
+    EXPECT_EQ(SymbolEffectContent::layerOpacity(7, 5, 0.3), 1);
+}

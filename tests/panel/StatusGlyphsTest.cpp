@@ -69,20 +69,25 @@ TEST(StatusGlyphs, MicDotBreathesOnlyWhileShownWhateverReduceMotion) {
     qunsetenv("ORLAVO_REDUCE_MOTION");
 }
 
-TEST(StatusGlyphs, AttentionPulseRunsOnlyWithMotionAndWhileShown) {
+// Over a window of one second: the breath is drawn at most 15 times a second, not at the
+// display's rate.
+TEST(StatusGlyphs, MicDotBreathesAtMostFifteenFramesASecond) {
     ensureWidgetApplication();
-    QWidget host;
-    AttentionPulse moving(&host, false);
-    AttentionPulse still(&host, true);
-    EXPECT_FALSE(moving.running());
-    host.show();
-    EXPECT_TRUE(moving.running());
-    EXPECT_FALSE(still.running());
-    EXPECT_EQ(still.fade(), 1);
-    EXPECT_EQ(still.content().ringOpacity, 0);
-    host.hide();
-    EXPECT_FALSE(moving.running());
-    EXPECT_EQ(moving.fade(), 1);
+    MicDot dot;
+    dot.resize(dot.sizeHint());
+    dot.show();
+    runEventsFor(50);
+    struct Log : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } log;
+    dot.installEventFilter(&log);
+    runEventsFor(1000);
+    EXPECT_LE(log.paints, Pulse::kFramesPerSecond + 1);
+    EXPECT_TRUE(dot.breathing());
 }
 
 TEST(StatusGlyphs, ToolBadgePaintsItsSquare) {

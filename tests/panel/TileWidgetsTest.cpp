@@ -6,17 +6,25 @@
 #include <utility>
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QImage>
 #include <QLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextDocument>
 
+#include "panel/AgentsTileContent.h"
 #include "panel/BudgetStripContent.h"
 #include "panel/ColorRole.h"
+#include "panel/Motion.h"
 #include "panel/OffscreenWorkspace.h"
 #include "panel/ShelfContent.h"
 #include "panel/StatusGlyphs.h"
+#include "panel/TextStyles.h"
 #include "panel/Tiles.h"
 #include "panel/ViewContext.h"
 #include "panel/WorkspaceView.h"
+#include "platform/MotionPreference.h"
 
 namespace orlavo::test {
 namespace {
@@ -32,6 +40,38 @@ void expectNear(QColor actual, QColor expected, const char* what) {
     EXPECT_NEAR(actual.blue(), expected.blue(), 3) << what;
     EXPECT_NEAR(actual.alpha(), expected.alpha(), 3) << what;
 }
+
+// The rectangles a widget is asked to repaint.
+class PaintLog : public QObject {
+  public:
+    std::vector<QRect> rects;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        }
+        return false;
+    }
+};
+
+// A picture of a view for the person checking the look, in the build's screenshot folder.
+void saveScreenshot(QWidget& widget, const char* name) {
+    QDir().mkpath(QStringLiteral(ORLAVO_SCREENSHOTS));
+    widget.grab().save(QStringLiteral(ORLAVO_SCREENSHOTS "/") + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Motion allowed for the test's length, whatever the desktop says.
+class MotionAllowed {
+  public:
+    MotionAllowed() { Motion::usePreference(&preference_); }
+    ~MotionAllowed() { Motion::usePreference(nullptr); }
+    MotionAllowed(const MotionAllowed&) = delete;
+    MotionAllowed& operator=(const MotionAllowed&) = delete;
+
+  private:
+    FixedMotionPreference preference_{false};
+};
 
 // The demo model, onboarded and expanded, in the floating form, with its workspace offscreen.
 class TileWidgetsTest : public OffscreenWorkspace {
@@ -145,8 +185,9 @@ TEST_F(TileWidgetsTest, PaintsTheColourRules) {
     // A working session's dot in its state colour.
     auto* working = find<QWidget>("agentRow.demo-2");
     const QImage workingImage = renderWidget(*working);
-    expectNear(workingImage.pixelColor(3, working->height() / 2), tiles::resolve(ColorRole::blue, dark),
-               "working dot");
+    // The dot starts the card's content, 14 in from its edge.
+    expectNear(workingImage.pixelColor(14 + 3 - working->x(), working->height() / 2),
+               tiles::resolve(ColorRole::blue, dark), "working dot");
 }
 
 TEST_F(TileWidgetsTest, MeetingTileFollowsThePermission) {
@@ -185,6 +226,29 @@ TEST_F(TileWidgetsTest, MeetingTileFollowsThePermission) {
     EXPECT_EQ(tile->button(), nullptr);
 }
 
+TEST_F(TileWidgetsTest, JoinCarriesItsSymbolInTheMiddleOfTheTile) {
+    model->setMeetingsEnabled(true);
+    runEventsFor(5);
+    resize();
+    const Meeting meeting{"Design review",
+                          later(harness.current, 7),
+                          later(harness.current, 37),
+                          "https://meet.example.com/abc",
+                          std::string("Meet"),
+                          std::nullopt};
+    harness.monitors->meetings(meeting, CalendarAuthorization::fullAccess);
+    runEventsFor(5);
+    auto* tile = find<MeetingTile>("meetingTile");
+    auto* join = dynamic_cast<ProminentButton*>(tile->button());
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->text(), "Join");
+    EXPECT_EQ(join->symbol(), "video.fill");
+    EXPECT_EQ(join->accessibleName(), "Join Meet");
+    // Its capsule sits in the middle of the widget, and the widget in the middle of the tile.
+    EXPECT_NEAR(join->geometry().center().y(), (tile->height() - 1) / 2.0, 1);
+    saveScreenshot(*view, "meeting-join");
+}
+
 TEST_F(TileWidgetsTest, NowPlayingSendsToTheModelsTrack) {
     model->setNowPlayingEnabled(true);
     runEventsFor(5);
@@ -218,6 +282,209 @@ TEST_F(TileWidgetsTest, NowPlayingSendsToTheModelsTrack) {
     runEventsFor(5);
     next->click();
     EXPECT_EQ(harness.monitors->commands.size(), 2U);
+}
+
+TEST_F(TileWidgetsTest, TransportButtonsStayThroughPauseAndPlay) {
+    model->setNowPlayingEnabled(true);
+    runEventsFor(5);
+    const NowPlaying playing{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true};
+    harness.monitors->nowPlaying(playing);
+    runEventsFor(5);
+    resize();
+    ASSERT_TRUE(shows("nowPlayingStrip"));
+    auto* strip = find<NowPlayingStrip>("nowPlayingStrip");
+    const auto allShown = [&](const char* when) {
+        const QRect inside = strip->rect();
+        for (const char* name : {"transport.0", "transport.1", "transport.2"}) {
+            auto* button = find<QAbstractButton>(name);
+            ASSERT_NE(button, nullptr) << when;
+            EXPECT_TRUE(button->isVisibleTo(strip)) << name << " " << when;
+            const QRect placed(button->mapTo(strip, QPoint(0, 0)), button->size());
+            EXPECT_EQ(placed.size(), QSize(26, 26)) << name << " " << when;
+            EXPECT_TRUE(inside.contains(placed)) << name << " " << when;
+        }
+    };
+    allShown("playing");
+    NowPlaying paused = playing;
+    paused.playing = false;
+    harness.monitors->nowPlaying(paused);
+    runEventsFor(20);
+    allShown("after Pause");
+    EXPECT_EQ(find<QAbstractButton>("transport.1")->accessibleName(), "Play");
+    saveScreenshot(*view, "now-playing-after-pause");
+    harness.monitors->nowPlaying(playing);
+    runEventsFor(20);
+    allShown("after Play");
+    EXPECT_EQ(find<QAbstractButton>("transport.1")->accessibleName(), "Pause");
+}
+
+// Over a window of one second: the waveform lights its bars in frames of the artwork alone, at
+// most 15 a second; paused, nothing moves.
+TEST_F(TileWidgetsTest, WaveformRepaintsOnlyTheArtwork) {
+    MotionAllowed motion;
+    model->setNowPlayingEnabled(true);
+    runEventsFor(5);
+    NowPlaying track{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true};
+    harness.monitors->nowPlaying(track);
+    runEventsFor(5);
+    resize();
+    auto* strip = find<NowPlayingStrip>("nowPlayingStrip");
+    ASSERT_TRUE(strip->content()->symbolEffect);
+    ASSERT_TRUE(strip->symbolEffectRunning());
+    runEventsFor(50);
+    PaintLog log;
+    strip->installEventFilter(&log);
+    runEventsFor(1000);
+    EXPECT_GE(log.rects.size(), 3U);
+    EXPECT_LE(log.rects.size(), 16U);
+    const QRect artwork(12, (strip->height() - 32) / 2, 32, 32);
+    for (const QRect& rect : log.rects) {
+        EXPECT_TRUE(artwork.adjusted(-1, -1, 1, 1).contains(rect)) << rect.x() << "," << rect.y();
+    }
+    track.playing = false;
+    harness.monitors->nowPlaying(track);
+    runEventsFor(5);
+    EXPECT_FALSE(strip->symbolEffectRunning());
+}
+
+// Today's tokens in the hundreds of millions.
+class TokenCellsTest : public OffscreenWorkspace {
+  protected:
+    void SetUp() override {
+        harness.defaults->values["onboarded"] = true;
+        harness.defaults->values["island"] = false;
+        UsageSnapshot usage = AppModel::sampleUsage(harness.current);
+        usage.claude.today.tokens = {150'000'000, 0, 0, 0};
+        usage.codex.today.tokens = {530'500'000, 0, 0, 0};
+        harness.usage->fallback = usage;
+        model = &harness.make(false);
+        harness.settle();
+        model->setExpanded(true);
+        showWorkspace();
+    }
+};
+
+TEST_F(TokenCellsTest, TokenCellsFitTheirWidestText) {
+    auto* tile = find<UsageTile>("usageTile");
+    renderWidget(*tile);
+    ASSERT_GE(tile->content().rows.size(), 2U);
+    EXPECT_EQ(tile->content().rows[0].tokens, "150.0M");
+    EXPECT_EQ(tile->shownTokens(0), "150.0M");
+    EXPECT_EQ(tile->shownTokens(1), "530.5M");
+    const QFontMetricsF metrics(TextStyles::system(12));
+    EXPECT_GE(tile->tokenCellWidth(), metrics.horizontalAdvance(QStringLiteral("530.5M")));
+}
+
+TEST_F(TileWidgetsTest, LongTooltipsWrap) {
+    for (const char* name : {"quotaStrip", "usageTileCard", "agentsTileCard"}) {
+        const QString tip = find<QWidget>(name)->toolTip();
+        // Qt wraps a tooltip only when it is rich text.
+        EXPECT_TRUE(Qt::mightBeRichText(tip)) << name;
+    }
+    auto* quotas = find<QuotaStrip>("quotaStrip");
+    QTextDocument shown;
+    shown.setHtml(quotas->toolTip());
+    EXPECT_EQ(shown.toPlainText().toStdString(), quotas->content().tooltip);
+    // The usage tooltip keeps its lines.
+    auto* usage = find<UsageTile>("usageTile");
+    shown.setHtml(find<QWidget>("usageTileCard")->toolTip());
+    EXPECT_EQ(shown.toPlainText().toStdString(), usage->content().tooltip);
+}
+
+// A running session with a long name, and a waiting one: every text keeps a share of the row and
+// the waiting dot's ring is drawn whole.
+class AgentRowsTest : public OffscreenWorkspace {
+  protected:
+    void SetUp() override {
+        harness.defaults->values["onboarded"] = true;
+        harness.defaults->values["island"] = false;
+        harness.agents->fallback = {
+            {"long", AgentTool::claude,
+             "Refactor the authentication middleware to use the new session store everywhere",
+             "backend-services", AgentState::needsYou, harness.current,
+             "Needs approval to run the database migrations"},
+            {"short", AgentTool::codex, "API pagination", "backend", AgentState::working, harness.current,
+             std::nullopt},
+        };
+        model = &harness.make(false);
+        harness.settle();
+        model->setExpanded(true);
+        showWorkspace();
+    }
+    MotionAllowed motion;
+};
+
+TEST_F(AgentRowsTest, ALongNameSharesTheRow) {
+    ASSERT_TRUE(shows("agentsTile"));
+    auto* tile = find<AgentsTile>("agentsTile");
+    auto* card = find<QWidget>("agentsTileCard");
+    const QImage image = renderWidget(*card);
+    const std::vector<AgentRowWidths> widths = tile->rowWidths();
+    ASSERT_EQ(widths.size(), 2U);
+    EXPECT_GT(widths[0].project, 40);
+    EXPECT_GT(widths[0].summary, 60);
+    EXPECT_GT(widths[0].name, 60);
+    saveScreenshot(*view, "agents-long-name");
+
+    // The ring reaches left of the dot, into the tile's padding, and is drawn there.
+    auto* row = find<QWidget>("agentRow.long");
+    const QPoint centre = row->mapTo(card, QPoint(0, row->height() / 2));
+    // The dot's centre is 3.5 into the content, which starts after the padding of 14; the ring's
+    // stroke lies 5.2 to 8.1 from the centre.
+    const QColor ring = image.pixelColor(11, centre.y());
+    EXPECT_GT(ring.alpha(), 30);
+    EXPECT_GT(ring.red(), ring.blue() + 30);
+}
+
+// Over a window of one second: the waiting dot pulses in frames of its own square, at most 15 a
+// second.
+TEST_F(AgentRowsTest, AttentionDotRepaintsOnlyItsSquare) {
+    auto* row = find<QWidget>("agentRow.long");
+    runEventsFor(50);
+    PaintLog log;
+    row->installEventFilter(&log);
+    runEventsFor(1000);
+    EXPECT_GE(log.rects.size(), 3U);
+    EXPECT_LE(log.rects.size(), 16U);
+    for (const QRect& rect : log.rects) {
+        EXPECT_LE(rect.width(), 20);
+        EXPECT_LE(rect.right(), 24);
+    }
+}
+
+TEST(TextRun, ShrinksByFractionsBeforeEliding) {
+    ensureWidgetApplication();
+    const QFont font = TextStyles::system(12, QFont::DemiBold);
+    const QString text = QStringLiteral("Install Orlavo or extract its AppImage, then open it from there.");
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    struct Case {
+        double share;
+        bool whole;
+        double scale;
+    };
+    // 1.3 % short is shrunk by 1.3 %, not rounded back to the full size and cut.
+    for (const Case c :
+         {Case{1.0, true, 1.0}, Case{0.987, true, 0.987}, Case{0.81, true, 0.81}, Case{0.7, false, 0.8}}) {
+        SCOPED_TRACE(c.share);
+        tiles::TextRun run(text, font, 0.8);
+        const double room = natural * c.share;
+        QImage image(static_cast<int>(natural) + 4, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        run.draw(painter, QRectF(0, 0, room, 24), Qt::black, Qt::AlignLeft);
+        painter.end();
+        EXPECT_EQ(run.shown() == text, c.whole) << run.shown().toStdString();
+        EXPECT_NEAR(run.scale(), c.scale, 1e-3);
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > 0) {
+                    right = std::max(right, x);
+                }
+            }
+        }
+        EXPECT_LE(right, room + 1);
+    }
 }
 
 TEST(MoveNoticeWidget, ElidesItsTextInANarrowStrip) {

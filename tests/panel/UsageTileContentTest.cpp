@@ -281,3 +281,35 @@ TEST(DisplayNumbers, WholeNumbersAndFills) {
     EXPECT_EQ(DisplayNumbers::fillWidth(0.5, 2, 3), 2);
     EXPECT_EQ(DisplayNumbers::fillWidth(nan, 200, 3), 3);
 }
+
+TEST(UsageTileContent, TokenCellsTakeTheWidestTextShown) {
+    const auto rows = [](std::vector<std::pair<std::string, bool>> cells) {
+        std::vector<UsageRowContent> list;
+        for (auto& [tokens, shown] : cells) {
+            UsageRowContent row;
+            row.tokens = tokens;
+            row.showCells = shown;
+            list.push_back(row);
+        }
+        return list;
+    };
+    // Seven points a character stands in for the font.
+    const auto measure = [](const std::string& text) { return 7.0 * static_cast<double>(text.size()); };
+    struct Case {
+        const char* name;
+        std::vector<UsageRowContent> rows;
+        double width;
+    } cases[] = {
+        {"short figures keep the 40 asked for", rows({{"5.8M", true}, {"65k", true}}), 40},
+        {"the widest shown figure", rows({{"150.0M", true}, {"530.5M", true}, {"8k", true}}), 42},
+        {"a row without cells doesn't count", rows({{"1234.5M", false}, {"5.8M", true}}), 40},
+        {"rounded up to whole points", rows({{"99.99M", true}, {"1234.5M", true}}), 49},
+        {"no rows", rows({}), 40},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UsageTileContent::tokenCellWidth(c.rows, measure), c.width) << c.name;
+    }
+    EXPECT_EQ(
+        UsageTileContent::tokenCellWidth(rows({{"150.0M", true}}), [](const std::string&) { return 40.2; }),
+        41);
+}
