@@ -1,13 +1,19 @@
 // What the panel costs while it sits on screen, on a private desktop (Xvfb, openbox, a tint2 top
 // panel), printed as one JSON line:
 //
-//   panel_bench [--seconds 60] [--settle 3] [--startup-runs 3] [--paint-runs 100] [--scan-home DIR] [--pulse]
+//   panel_bench [--seconds 60] [--settle 3] [--runs 3] [--startup-runs 3] [--paint-runs 100]
+//               [--scan-home DIR] [--moving] [--screenshots DIR]
 //
 // - cpuPercent: the collapsed demo panel's CPU time (user + system, /proc/<pid>/stat) over --seconds,
 //   in per cent of one core, reduce motion forced on. Repaints are not counted; a figure near 0 is
 //   the evidence that nothing repaints without a change.
-// - pulseCpuPercent: with --pulse, the same over --seconds with motion allowed, so the demo's waiting
-//   agent pulses its dot on the island.
+// - with --moving, the same with motion allowed while one thing moves, collapsed and expanded
+//   (--expanded), the median of --runs runs each:
+//   agentPulse* (the demo's waiting agent), micDot* (a live microphone: a sound server of the
+//   bench's own records from the default input), focusClock* (a focus run counting down),
+//   waveform* (a playing track of a fake MPRIS player on a private session bus); and
+//   resting*, the demo with reduce motion on, where nothing moves. loadAverage is
+//   /proc/loadavg's three figures before and after, since the figures mean little on a busy machine.
 // - rssMB, peakMB: its VmRSS and VmHWM (/proc/<pid>/status) at the end of that time.
 // - startupMs / startupNoBusMs: from just before the panel's exec to its first painted island
 //   (CLOCK_MONOTONIC, the stamp asked for with ORLAVO_FIRST_PAINT_FILE), median of --startup-runs.
@@ -34,29 +40,39 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "core/FocusClock.h"
 #include "model/AppModel.h"
 #include "panel/WorkspaceView.h"
 #include "platform/MemoryDefaults.h"
+#include "platform/SettingsDefaults.h"
 #include "platform/UserCalendar.h"
 #include "support/DesktopSession.h"
+#include "support/FakeMediaPlayer.h"
+#include "support/PrivateSessionBus.h"
+#include "support/PulseTestServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using orlavo::FocusClock;
 using orlavo::test::DesktopSession;
 
 struct Options {
     double seconds = 60;
     double settle = 3;
+    int runs = 3;
     int startupRuns = 3;
     int paintRuns = 100;
     fs::path scanHome;
-    bool pulse = false;
+    bool moving = false;
+    // Where each moving scene's first run leaves a picture of the screen, to check what moved.
+    fs::path screenshots;
 };
 
 std::int64_t monotonicNanoseconds() {
@@ -136,9 +152,24 @@ std::optional<std::int64_t> firstPaint(const fs::path& stamp) {
 
 class PanelRuns {
   public:
-    explicit PanelRuns(DesktopSession& session) : session_(session) {
-        fs::create_directories(session_.configHome() / "Orlavo");
-        std::ofstream(session_.configHome() / "Orlavo" / "Orlavo.conf") << "[General]\nonboarded=true\n";
+    explicit PanelRuns(DesktopSession& session) : session_(session) { configure({}); }
+
+    // The settings the next panel starts with: onboarded, plus these, and a focus clock when given.
+    void configure(const std::vector<std::string>& on,
+                   const std::optional<FocusClock>& clock = std::nullopt) {
+        // The file the panel's own store reads (its name as this process's store gives it).
+        const QString name = QFileInfo(orlavo::SettingsDefaults().fileName()).fileName();
+        const fs::path file = session_.configHome() / "Orlavo" / name.toStdString();
+        fs::create_directories(file.parent_path());
+        fs::remove(file);
+        orlavo::SettingsDefaults stored(QString::fromStdString(file.string()));
+        stored.setBoolean("onboarded", true);
+        for (const std::string& key : on) {
+            stored.setBoolean(key, true);
+        }
+        if (clock) {
+            stored.setData("focus", clock->json());
+        }
     }
 
     struct Started {
@@ -182,6 +213,131 @@ class PanelRuns {
     DesktopSession& session_;
     int runs_ = 0;
 };
+
+std::string loadAverage() {
+    std::ifstream in("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Keeps this process's event loop turning while time passes: the fake player answers from threads
+// of its own, but the sound server's control and Qt's housekeeping want the loop.
+void pass(double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (static_cast<double>(clock.elapsed()) < seconds * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// The per cent of one core a process used over `seconds`, after `settle`; negative when it ended.
+double cpuPercentOf(pid_t pid, double settle, double seconds) {
+    pass(settle);
+    const auto before = cpuTicks(pid);
+    const auto clockBefore = std::chrono::steady_clock::now();
+    pass(seconds);
+    const auto after = cpuTicks(pid);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - clockBefore).count();
+    if (!before || !after) {
+        return -1;
+    }
+    return 100 * static_cast<double>(*after - *before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) /
+           elapsed;
+}
+
+// One thing that moves on the panel, and what it needs to.
+struct Scene {
+    std::string name;
+    bool demo = false;
+    std::vector<std::string> settings;
+    std::optional<FocusClock> clock;
+    std::vector<std::string> environment;
+};
+
+// The median CPU figure of a scene over several runs, collapsed or expanded.
+double sceneFigure(PanelRuns& runs, DesktopSession& session, const Scene& scene, bool expanded,
+                   bool reduceMotion, const Options& options) {
+    std::vector<double> figures;
+    for (int run = 0; run < options.runs; ++run) {
+        runs.configure(scene.settings, scene.clock);
+        std::vector<std::string> arguments;
+        if (scene.demo) {
+            arguments.push_back("--demo");
+        }
+        if (expanded) {
+            arguments.push_back("--expanded");
+        }
+        const PanelRuns::Started started = runs.start(arguments, scene.environment, reduceMotion);
+        if (started.startupMs >= 0) {
+            if (run == 0 && !options.screenshots.empty()) {
+                pass(options.settle);
+                const fs::path shot =
+                    session.screenshot(scene.name + (expanded ? "-expanded" : "-collapsed"));
+                fs::create_directories(options.screenshots);
+                fs::copy_file(shot, options.screenshots / shot.filename(),
+                              fs::copy_options::overwrite_existing);
+            }
+            const double figure = cpuPercentOf(started.pid, options.settle, options.seconds);
+            if (figure >= 0) {
+                figures.push_back(figure);
+            }
+        }
+        session.stop(started.pid);
+    }
+    return median(figures);
+}
+
+void movingFigures(PanelRuns& runs, DesktopSession& session, const std::vector<std::string>& withBus,
+                   const Options& options, Figures& figures) {
+    figures.add("loadAverageBefore", loadAverage());
+    std::vector<Scene> scenes;
+    scenes.push_back({"agentPulse", true, {}, std::nullopt, withBus});
+
+    orlavo::test::PulseTestServer sound;
+    if (sound.skipReason().empty() && sound.failure().empty() && sound.control().record("orlavo_mic")) {
+        std::vector<std::string> environment = withBus;
+        environment.push_back("PULSE_SERVER=" + sound.server());
+        scenes.push_back({"micDot", false, {"micIndicator"}, std::nullopt, environment});
+    } else {
+        std::fprintf(stderr, "panel_bench: no sound server for the microphone figures: %s%s\n",
+                     sound.skipReason().c_str(), sound.failure().c_str());
+    }
+
+    FocusClock running;
+    running.phase = FocusClock::Phase::running;
+    running.deadline = std::chrono::system_clock::now() + 10h;
+    running.total = 11 * 3600;
+    scenes.push_back({"focusClock", false, {"focusCard"}, running, withBus});
+
+    orlavo::test::PrivateSessionBus bus;
+    std::unique_ptr<orlavo::test::FakeMediaPlayer> player;
+    if (bus.running()) {
+        player = std::make_unique<orlavo::test::FakeMediaPlayer>(
+            bus, QStringLiteral("org.mpris.MediaPlayer2.rhythmbox"));
+        player->play(QStringLiteral("Playing"), QStringLiteral("Song"), QStringList{QStringLiteral("Band")});
+        std::vector<std::string> environment = withBus;
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.address().toStdString());
+        scenes.push_back({"waveform", false, {"nowPlaying"}, std::nullopt, environment});
+    } else {
+        std::fprintf(stderr, "panel_bench: no session bus for the now-playing figures\n");
+    }
+
+    for (const Scene& scene : scenes) {
+        for (const bool expanded : {false, true}) {
+            figures.add(scene.name + (expanded ? "Expanded" : "Collapsed") + "CpuPercent",
+                        sceneFigure(runs, session, scene, expanded, false, options), 3);
+        }
+    }
+    const Scene resting{"resting", true, {}, std::nullopt, withBus};
+    figures.add("restingCollapsedCpuPercent", sceneFigure(runs, session, resting, false, true, options), 3);
+    figures.add("restingExpandedCpuPercent", sceneFigure(runs, session, resting, true, true, options), 3);
+    figures.add("loadAverageAfter", loadAverage());
+}
 
 // A bus daemon of the bench's own where the machine has no system bus.
 std::string privateBus(DesktopSession& session) {
@@ -251,8 +407,8 @@ std::pair<double, double> paintFigures(int runs) {
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--pulse") {
-            options.pulse = true;
+        if (option == "--moving") {
+            options.moving = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -263,17 +419,22 @@ bool parse(int argc, char** argv, Options& options) {
             options.seconds = std::atof(value.c_str());
         } else if (option == "--settle") {
             options.settle = std::atof(value.c_str());
+        } else if (option == "--runs") {
+            options.runs = std::atoi(value.c_str());
         } else if (option == "--startup-runs") {
             options.startupRuns = std::atoi(value.c_str());
         } else if (option == "--paint-runs") {
             options.paintRuns = std::atoi(value.c_str());
         } else if (option == "--scan-home") {
             options.scanHome = value;
+        } else if (option == "--screenshots") {
+            options.screenshots = value;
         } else {
             return false;
         }
     }
-    return options.seconds > 0 && options.settle >= 0 && options.startupRuns > 0 && options.paintRuns > 0;
+    return options.seconds > 0 && options.settle >= 0 && options.runs > 0 && options.startupRuns > 0 &&
+           options.paintRuns > 0;
 }
 
 } // namespace
@@ -281,8 +442,8 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: panel_bench [--seconds 60] [--settle 3] [--startup-runs 3] "
-                             "[--paint-runs 100] [--scan-home DIR] [--pulse]\n");
+        std::fprintf(stderr, "usage: panel_bench [--seconds 60] [--settle 3] [--runs 3] [--startup-runs 3] "
+                             "[--paint-runs 100] [--scan-home DIR] [--moving] [--screenshots DIR]\n");
         return 2;
     }
     const std::vector<std::string> missing = DesktopSession::missingTools();
@@ -348,23 +509,9 @@ int main(int argc, char** argv) {
     figures.add("peakMB", statusMegabytes(resting.pid, "VmHWM"), 1);
     session.stop(resting.pid);
 
-    // The same panel with its waiting agent's dot pulsing.
-    if (options.pulse) {
-        const PanelRuns::Started pulsing = runs.start({"--demo"}, withBus, false);
-        std::this_thread::sleep_for(std::chrono::duration<double>(options.settle));
-        const auto pulseBefore = cpuTicks(pulsing.pid);
-        const auto pulseClock = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(options.seconds));
-        const auto pulseAfter = cpuTicks(pulsing.pid);
-        const double pulseElapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - pulseClock).count();
-        if (pulseBefore && pulseAfter) {
-            figures.add("pulseCpuPercent",
-                        100 * static_cast<double>(*pulseAfter - *pulseBefore) /
-                            static_cast<double>(::sysconf(_SC_CLK_TCK)) / pulseElapsed,
-                        3);
-        }
-        session.stop(pulsing.pid);
+    // Each thing that moves, collapsed and expanded.
+    if (options.moving) {
+        movingFigures(runs, session, withBus, options, figures);
     }
 
     // After a real scan of a home folder.

@@ -78,6 +78,7 @@ class AgentsTile::Row : public QWidget {
         if (content.attentionDot) {
             dot_ = AttentionDotContent::build(Motion::reduceMotion());
             pulse_ = new Pulse(this, std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds));
+            pulse_->setLook(&AttentionDotContent::look);
             pulse_->setArea(attentionDotArea(dotCentre()));
             pulse_->setWanted(dot_.pulses);
         }
@@ -331,6 +332,8 @@ NowPlayingStrip::NowPlayingStrip(AppModel& model, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(static_cast<int>(NowPlayingStripContent::kButtonSpacing));
     effect_ = new Pulse(this, std::chrono::milliseconds(SymbolEffectContent::kCycleMilliseconds));
+    effect_->setLook(
+        [](double phase) { return SymbolEffectContent::look(Symbols::layers("waveform"), phase); });
     start();
 }
 

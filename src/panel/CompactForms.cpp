@@ -188,10 +188,14 @@ class Line : public QWidget {
     void followMotion() {
         if (look_.lead == Lead::attention) {
             pulse_->setPeriod(std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds));
+            pulse_->setLook(&AttentionDotContent::look);
             pulse_->setArea(dotRect());
             pulse_->setWanted(look_.dot.pulses);
         } else if (look_.lead == Lead::symbol && look_.symbolEffect) {
             pulse_->setPeriod(std::chrono::milliseconds(SymbolEffectContent::kCycleMilliseconds));
+            pulse_->setLook([layers = Symbols::layers(look_.symbol)](double phase) {
+                return SymbolEffectContent::look(layers, phase);
+            });
             pulse_->setArea(QRectF(0, 0, leadWidth(), height()));
             pulse_->setWanted(true);
         } else {

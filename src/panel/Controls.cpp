@@ -350,6 +350,10 @@ void Pulse::setPeriod(std::chrono::milliseconds period) {
     period_ = std::max(std::chrono::nanoseconds(period), std::chrono::nanoseconds(kFrameInterval));
 }
 
+void Pulse::setLook(std::function<long long(double phase)> look) {
+    look_ = std::move(look);
+}
+
 void Pulse::setWanted(bool wanted) {
     const bool again = wanted && repeat_ == Repeat::once;
     if (wanted == wanted_ && !again) {
@@ -377,12 +381,16 @@ void Pulse::frame() {
     }
     lastFrame_ = now;
     const std::chrono::nanoseconds elapsed = now - start_;
+    double phase = 1;
     if (repeat_ == Repeat::once && elapsed >= period_) {
-        phase_ = 1;
         timer_->stop();
     } else {
-        phase_ = static_cast<double>((elapsed % period_).count()) / static_cast<double>(period_.count());
+        phase = static_cast<double>((elapsed % period_).count()) / static_cast<double>(period_.count());
     }
+    if (look_ && running() && look_(phase) == look_(phase_)) {
+        return;
+    }
+    phase_ = phase;
     repaint();
 }
 

@@ -87,6 +87,9 @@ class Pulse : public QObject {
     void setArea(std::optional<QRectF> area);
     // How long one cycle takes (a run, for a one-shot motion).
     void setPeriod(std::chrono::milliseconds period);
+    // What a frame at a phase would show, as a number: a frame that would look the same as the last
+    // one drawn is skipped. Without it every frame is drawn.
+    void setLook(std::function<long long(double phase)> look);
     // Whether the motion is wanted; it runs only while the host is shown and has an area. A
     // one-shot motion starts over each time it is wanted again.
     void setWanted(bool wanted);
@@ -114,6 +117,7 @@ class Pulse : public QObject {
     std::chrono::nanoseconds start_{0};
     std::optional<std::chrono::nanoseconds> lastFrame_;
     double phase_ = 0;
+    std::function<long long(double)> look_;
 };
 
 // The titled card of the usage and agents tiles: a header row (symbol in the tint, the title in

@@ -38,6 +38,23 @@ MicDotContent::Glow MicDotContent::breath(double phase) {
     return glow(t <= 1 ? t : 2 - t);
 }
 
+long long MicDotContent::look(double phase) {
+    const Glow glow = breath(phase);
+    return std::llround(glow.opacity * 100) * 1000 + std::llround(glow.radius * 20);
+}
+
+long long AttentionDotContent::look(double phase) {
+    return std::llround(fade(phase) * 100);
+}
+
+long long SymbolEffectContent::look(int layers, double phase) {
+    long long key = 0;
+    for (int layer = 0; layer < layers; ++layer) {
+        key = key * 21 + std::llround(layerOpacity(layer, layers, phase) * 20);
+    }
+    return key;
+}
+
 double AttentionDotContent::fade(double phase) {
     const double p = std::isnan(phase) ? 0.0 : std::clamp(phase, 0.0, 1.0) * 2;
     const double t = p <= 1 ? p : 2 - p;

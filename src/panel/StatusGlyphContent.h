@@ -59,6 +59,9 @@ struct MicDotContent {
     static Glow glow(double progress);
     // Out and back in one cycle of the breath, 0...1 of it.
     static Glow breath(double phase);
+    // The breath at a phase as its pulse compares frames: to a hundredth of its opacity and a
+    // twentieth of a point of its radius.
+    static long long look(double phase);
 };
 
 // The amber dot of a session waiting for the user, with a pulsing ring unless motion is reduced.
@@ -75,6 +78,8 @@ struct AttentionDotContent {
 
     // The pulse's opacity at a point of its cycle, 0...1: eased out to a third and back.
     static double fade(double phase);
+    // The fade to a hundredth, as the pulse compares frames.
+    static long long look(double phase);
 
     RoleColor dot{ColorRole::amber, 1};
     RoleColor ring{ColorRole::amber, 0.5};
@@ -96,6 +101,8 @@ struct SymbolEffectContent {
 
     // The opacity of one of `layers` layers at a point of the cycle, 0...1.
     static double layerOpacity(int layer, int layers, double phase);
+    // Every layer's opacity to a twentieth, as the pulse compares frames.
+    static long long look(int layers, double phase);
 };
 
 } // namespace orlavo

@@ -136,6 +136,7 @@ MicDot::MicDot(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("micDot"));
     setAccessibleName(QString::fromLatin1(MicDotContent::kAccessibleName));
     breath_ = new Pulse(this, std::chrono::milliseconds(2 * MicDotContent::kBreathMilliseconds));
+    breath_->setLook(&MicDotContent::look);
     breath_->setArea(QRectF(QPointF(0, 0), QSizeF(sizeHint())));
 }
 

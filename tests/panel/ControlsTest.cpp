@@ -429,3 +429,27 @@ TEST_F(ControlsTest, AccentSymbolRunsFromBlueToDeepBlue) {
     EXPECT_NEAR(bottom.green(), deep.green(), 6);
     EXPECT_GT(top->green(), bottom.green() + 10);
 }
+
+TEST_F(ControlsTest, PulseSkipsFramesThatWouldLookTheSame) {
+    using namespace std::chrono_literals;
+    QWidget host;
+    host.resize(40, 40);
+    host.show();
+    runEventsFor(20);
+    std::chrono::nanoseconds now{0};
+    Pulse pulse(&host, 2000ms, Pulse::Repeat::loop, [&now] { return now; });
+    // Four looks a cycle.
+    pulse.setLook([](double phase) { return static_cast<long long>(phase * 4); });
+    pulse.setArea(QRectF(0, 0, 10, 10));
+    pulse.setWanted(true);
+    runEventsFor(20);
+    PaintLog log;
+    host.installEventFilter(&log);
+    // A cycle and a little: the three changes within it and the one as it starts over.
+    for (int step = 0; step < 420; ++step) {
+        now += 5ms;
+        pulse.frame();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(log.rects.size(), 4U);
+}

@@ -96,6 +96,13 @@ TEST(StatusDotContent, PulsesRunOutAndBackInOneCycle) {
     }
     EXPECT_DOUBLE_EQ(AttentionDotContent::fade(0.25), AttentionDotContent::fade(0.75));
     EXPECT_EQ(MicDotContent::breath(0.25), MicDotContent::glow(0.5));
+    // What the pulses compare: near the turn a frame looks like the last, in between it doesn't.
+    EXPECT_EQ(AttentionDotContent::look(0.5), AttentionDotContent::look(0.51));
+    EXPECT_NE(AttentionDotContent::look(0.25), AttentionDotContent::look(0.28));
+    EXPECT_EQ(MicDotContent::look(0), MicDotContent::look(0.005));
+    EXPECT_NE(MicDotContent::look(0.2), MicDotContent::look(0.23));
+    EXPECT_NE(SymbolEffectContent::look(5, 0.1), SymbolEffectContent::look(5, 0.3));
+    EXPECT_EQ(SymbolEffectContent::look(5, 0.1), SymbolEffectContent::look(5, 0.1 + 1e-4));
 }
 
 TEST(SymbolEffectContent, LayersLightUpOneAfterAnotherAndRepeat) {
