@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +146,28 @@ TEST_F(PreferencesViewTest, ShelfClearIsOffWhileEmpty) {
     auto* clear = find<QPushButton>("Clear File shelf");
     ASSERT_NE(clear, nullptr);
     EXPECT_FALSE(clear->isEnabled());
+}
+
+// The shield runs from blue at its top to deep blue at its bottom.
+TEST_F(PreferencesViewTest, PrivacyShieldWearsTheAccentGradient) {
+    open("privacy");
+    auto* shield = view->findChild<QWidget*>(QStringLiteral("privacyShield"));
+    ASSERT_NE(shield, nullptr);
+    ASSERT_TRUE(shield->isVisibleTo(view.get()));
+    QImage image(shield->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    shield->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    std::vector<int> greens;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).alpha() == 255) {
+                greens.push_back(image.pixelColor(x, y).green());
+                break;
+            }
+        }
+    }
+    ASSERT_GE(greens.size(), 10U);
+    EXPECT_GT(greens.front(), greens.back() + 10);
 }
 
 TEST_F(PreferencesViewTest, ShowingTheMonitorsTabReadsTheLinkState) {
