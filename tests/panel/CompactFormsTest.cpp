@@ -15,6 +15,7 @@
 #include "panel/StatusGlyphs.h"
 #include "panel/Symbols.h"
 #include "panel/ViewContext.h"
+#include "panel/WidgetProbes.h"
 #include "panel/WorkspaceView.h"
 #include "platform/MotionPreference.h"
 
@@ -84,20 +85,6 @@ TEST_F(CompactFormsTest, IslandShowsItsStatusWithTheGapAndOpens) {
     island->openButton()->click();
     EXPECT_EQ(opened, std::vector<bool>{true});
 }
-
-// Records the paint events of one widget.
-class PaintLog : public QObject {
-  public:
-    std::vector<QRect> rects;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
-        }
-        return false;
-    }
-};
 
 TEST_F(CompactFormsTest, AttentionPulseRepaintsOnlyItsDotAndStopsUnderReduceMotion) {
     for (const bool reduce : {false, true}) {
@@ -257,12 +244,6 @@ TEST_F(CompactFormsTest, FocusCardButtonsDriveTheClock) {
     resize();
     const QPoint bottom = card->mapTo(view.get(), QPoint(0, card->height()));
     EXPECT_LE(bottom.y(), view->height());
-}
-
-// A picture of a view for the person checking the look, in the build's screenshot folder.
-void saveScreenshot(QWidget& widget, const char* name) {
-    QDir().mkpath(QStringLiteral(ORLAVO_SCREENSHOTS));
-    widget.grab().save(QStringLiteral(ORLAVO_SCREENSHOTS "/") + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 // Every rectangle lies inside the area.

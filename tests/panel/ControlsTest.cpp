@@ -17,6 +17,7 @@
 #include "panel/Controls.h"
 #include "panel/Symbols.h"
 #include "panel/ViewContext.h"
+#include "panel/WidgetProbes.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;
@@ -42,20 +43,6 @@ QImage grabbed(QWidget& widget) {
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
-
-// The rectangles a widget is asked to repaint.
-class PaintLog : public QObject {
-  public:
-    std::vector<QRect> rects;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
-        }
-        return false;
-    }
-};
 
 // A point on a circle of the radius about the centre, `degrees` clockwise from twelve o'clock.
 QPoint onCircle(QPointF centre, double radius, double degrees) {

@@ -23,6 +23,7 @@
 #include "panel/TextStyles.h"
 #include "panel/Tiles.h"
 #include "panel/ViewContext.h"
+#include "panel/WidgetProbes.h"
 #include "panel/WorkspaceView.h"
 #include "platform/MotionPreference.h"
 
@@ -41,26 +42,6 @@ void expectNear(QColor actual, QColor expected, const char* what) {
     EXPECT_NEAR(actual.alpha(), expected.alpha(), 3) << what;
 }
 
-// The rectangles a widget is asked to repaint.
-class PaintLog : public QObject {
-  public:
-    std::vector<QRect> rects;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
-        }
-        return false;
-    }
-};
-
-// A picture of a view for the person checking the look, in the build's screenshot folder.
-void saveScreenshot(QWidget& widget, const char* name) {
-    QDir().mkpath(QStringLiteral(ORLAVO_SCREENSHOTS));
-    widget.grab().save(QStringLiteral(ORLAVO_SCREENSHOTS "/") + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 // Motion allowed for the test's length, whatever the desktop says.
 class MotionAllowed {
   public:
@@ -74,16 +55,24 @@ class MotionAllowed {
 };
 
 // The demo model, onboarded and expanded, in the floating form, with its workspace offscreen.
-class TileWidgetsTest : public OffscreenWorkspace {
+class ExpandedWorkspace : public OffscreenWorkspace {
   protected:
-    void SetUp() override {
+    // The model made from what the test put into `harness`.
+    void open(bool demo) {
         harness.defaults->values["onboarded"] = true;
         harness.defaults->values["island"] = false;
-        harness.monitors->initialBattery = BatteryState{20, false, false, {}};
-        model = &harness.make(true);
+        model = &harness.make(demo);
         harness.settle();
         model->setExpanded(true);
         showWorkspace();
+    }
+};
+
+class TileWidgetsTest : public ExpandedWorkspace {
+  protected:
+    void SetUp() override {
+        harness.monitors->initialBattery = BatteryState{20, false, false, {}};
+        open(true);
     }
 };
 
@@ -348,19 +337,14 @@ TEST_F(TileWidgetsTest, WaveformRepaintsOnlyTheArtwork) {
 }
 
 // Today's tokens in the hundreds of millions.
-class TokenCellsTest : public OffscreenWorkspace {
+class TokenCellsTest : public ExpandedWorkspace {
   protected:
     void SetUp() override {
-        harness.defaults->values["onboarded"] = true;
-        harness.defaults->values["island"] = false;
         UsageSnapshot usage = AppModel::sampleUsage(harness.current);
         usage.claude.today.tokens = {150'000'000, 0, 0, 0};
         usage.codex.today.tokens = {530'500'000, 0, 0, 0};
         harness.usage->fallback = usage;
-        model = &harness.make(false);
-        harness.settle();
-        model->setExpanded(true);
-        showWorkspace();
+        open(false);
     }
 };
 
@@ -393,11 +377,9 @@ TEST_F(TileWidgetsTest, LongTooltipsWrap) {
 
 // A running session with a long name, and a waiting one: every text keeps a share of the row and
 // the waiting dot's ring is drawn whole.
-class AgentRowsTest : public OffscreenWorkspace {
+class AgentRowsTest : public ExpandedWorkspace {
   protected:
     void SetUp() override {
-        harness.defaults->values["onboarded"] = true;
-        harness.defaults->values["island"] = false;
         harness.agents->fallback = {
             {"long", AgentTool::claude,
              "Refactor the authentication middleware to use the new session store everywhere",
@@ -406,10 +388,7 @@ class AgentRowsTest : public OffscreenWorkspace {
             {"short", AgentTool::codex, "API pagination", "backend", AgentState::working, harness.current,
              std::nullopt},
         };
-        model = &harness.make(false);
-        harness.settle();
-        model->setExpanded(true);
-        showWorkspace();
+        open(false);
     }
     MotionAllowed motion;
 };
