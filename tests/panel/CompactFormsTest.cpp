@@ -246,14 +246,6 @@ TEST_F(CompactFormsTest, FocusCardButtonsDriveTheClock) {
     EXPECT_LE(bottom.y(), view->height());
 }
 
-// Every rectangle lies inside the area.
-void expectWithin(const std::vector<QRect>& rects, QRect area, const char* what) {
-    for (const QRect& rect : rects) {
-        EXPECT_TRUE(area.contains(rect))
-            << what << ": " << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    }
-}
-
 // A second of the focus run repaints its countdown's text and nothing else of the island.
 TEST_F(CompactFormsTest, IslandCountdownRepaintsOnlyItsText) {
     make(true, true, false);
@@ -291,14 +283,10 @@ TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
     ASSERT_EQ(island->content().status, CompactIslandContent::Status::track);
     ASSERT_TRUE(island->content().symbolEffect);
     EXPECT_TRUE(island->pulse()->running());
-    PaintLog log;
-    island->status()->installEventFilter(&log);
-    runEventsFor(1000);
-    EXPECT_GE(log.rects.size(), 3U);
-    EXPECT_LE(log.rects.size(), 16U);
     const double symbol = Symbols::size("waveform", 10, QFont::DemiBold).width();
-    expectWithin(log.rects, QRect(0, 0, static_cast<int>(std::ceil(symbol)), island->status()->height()),
-                 "status");
+    expectFramesWithin(*island->status(),
+                       QRect(0, 0, static_cast<int>(std::ceil(symbol)), island->status()->height()),
+                       "status");
     Motion::usePreference(nullptr);
 }
 

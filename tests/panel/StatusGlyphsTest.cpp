@@ -5,6 +5,7 @@
 
 #include "panel/StatusGlyphs.h"
 #include "panel/ToolBadge.h"
+#include "panel/WidgetProbes.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;
@@ -77,16 +78,7 @@ TEST(StatusGlyphs, MicDotBreathesAtMostFifteenFramesASecond) {
     dot.resize(dot.sizeHint());
     dot.show();
     runEventsFor(50);
-    struct Log : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override {
-            paints += event->type() == QEvent::Paint ? 1 : 0;
-            return false;
-        }
-    } log;
-    dot.installEventFilter(&log);
-    runEventsFor(1000);
-    EXPECT_LE(log.paints, Pulse::kFramesPerSecond + 1);
+    expectFramesWithin(dot, dot.rect(), "mic dot");
     EXPECT_TRUE(dot.breathing());
 }
 

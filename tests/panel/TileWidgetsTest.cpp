@@ -321,15 +321,8 @@ TEST_F(TileWidgetsTest, WaveformRepaintsOnlyTheArtwork) {
     ASSERT_TRUE(strip->content()->symbolEffect);
     ASSERT_TRUE(strip->symbolEffectRunning());
     runEventsFor(50);
-    PaintLog log;
-    strip->installEventFilter(&log);
-    runEventsFor(1000);
-    EXPECT_GE(log.rects.size(), 3U);
-    EXPECT_LE(log.rects.size(), 16U);
     const QRect artwork(12, (strip->height() - 32) / 2, 32, 32);
-    for (const QRect& rect : log.rects) {
-        EXPECT_TRUE(artwork.adjusted(-1, -1, 1, 1).contains(rect)) << rect.x() << "," << rect.y();
-    }
+    expectFramesWithin(*strip, artwork.adjusted(-1, -1, 1, 1), "strip");
     track.playing = false;
     harness.monitors->nowPlaying(track);
     runEventsFor(5);
@@ -420,15 +413,8 @@ TEST_F(AgentRowsTest, ALongNameSharesTheRow) {
 TEST_F(AgentRowsTest, AttentionDotRepaintsOnlyItsSquare) {
     auto* row = find<QWidget>("agentRow.long");
     runEventsFor(50);
-    PaintLog log;
-    row->installEventFilter(&log);
-    runEventsFor(1000);
-    EXPECT_GE(log.rects.size(), 3U);
-    EXPECT_LE(log.rects.size(), 16U);
-    for (const QRect& rect : log.rects) {
-        EXPECT_LE(rect.width(), 20);
-        EXPECT_LE(rect.right(), 24);
-    }
+    // The dot's centre is 9.5 in: its ring reaches a little over 9 either way.
+    expectFramesWithin(*row, QRect(0, 0, 20, row->height()), "row");
 }
 
 TEST(TextRun, ShrinksByFractionsBeforeEliding) {
