@@ -79,6 +79,7 @@ class AgentsTile::Row : public QWidget {
             dot_ = AttentionDotContent::build(Motion::reduceMotion());
             pulse_ = new Pulse(this, std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds));
             pulse_->setLook(&AttentionDotContent::look);
+            pulse_->setFramesPerSecond(Pulse::kBreathFramesPerSecond);
             pulse_->setArea(attentionDotArea(dotCentre()));
             pulse_->setWanted(dot_.pulses);
         }
@@ -334,6 +335,7 @@ NowPlayingStrip::NowPlayingStrip(AppModel& model, QWidget* parent)
     effect_ = new Pulse(this, std::chrono::milliseconds(SymbolEffectContent::kCycleMilliseconds));
     effect_->setLook(
         [](double phase) { return SymbolEffectContent::look(Symbols::layers("waveform"), phase); });
+    effect_->setFramesPerSecond(Pulse::kBreathFramesPerSecond);
     start();
 }
 

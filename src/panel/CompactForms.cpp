@@ -45,6 +45,7 @@ class Line : public QWidget {
           pulse_(new Pulse(this, std::chrono::milliseconds(AttentionDotContent::kPulseMilliseconds))) {
         setObjectName(QString::fromLatin1(name));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        pulse_->setFramesPerSecond(Pulse::kBreathFramesPerSecond);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 

@@ -319,9 +319,7 @@ std::chrono::nanoseconds monotonicNow() {
     return std::chrono::nanoseconds(clock.nsecsElapsed());
 }
 
-// No frame comes sooner after the last than its share of a second.
-constexpr std::chrono::nanoseconds kFrameGap =
-    std::chrono::nanoseconds(std::chrono::seconds(1)) / Pulse::kFramesPerSecond;
+constexpr std::chrono::nanoseconds kSecond = std::chrono::seconds(1);
 
 } // namespace
 
@@ -330,7 +328,7 @@ Pulse::Pulse(QWidget* host, std::chrono::milliseconds period, Repeat repeat, Clo
       clock_(clock ? std::move(clock) : Clock(monotonicNow)) {
     setPeriod(period);
     timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(kFrameInterval);
+    setFramesPerSecond(kFramesPerSecond);
     connect(timer_, &QTimer::timeout, this, &Pulse::frame);
     host->installEventFilter(this);
 }
@@ -347,7 +345,13 @@ void Pulse::setArea(std::optional<QRectF> area) {
 }
 
 void Pulse::setPeriod(std::chrono::milliseconds period) {
-    period_ = std::max(std::chrono::nanoseconds(period), std::chrono::nanoseconds(kFrameInterval));
+    period_ = std::max(std::chrono::nanoseconds(period), kSecond / kFramesPerSecond);
+}
+
+void Pulse::setFramesPerSecond(int frames) {
+    frames_ = std::clamp(frames, 1, kFramesPerSecond);
+    // Rounded up and a little more: a timer a hair early would miss its frame and wait for the next.
+    timer_->setInterval((1000 + frames_ - 1) / frames_ + 1);
 }
 
 void Pulse::setLook(std::function<long long(double phase)> look) {
@@ -376,7 +380,8 @@ void Pulse::frame() {
         return;
     }
     const std::chrono::nanoseconds now = clock_();
-    if (lastFrame_ && now - *lastFrame_ < kFrameGap) {
+    // No frame comes sooner after the last than its share of a second.
+    if (lastFrame_ && now - *lastFrame_ < kSecond / frames_) {
         return;
     }
     lastFrame_ = now;

@@ -75,9 +75,11 @@ class CachedDrawing {
 // panel with something moving stays cheap.
 class Pulse : public QObject {
   public:
+    // The most frames a second any pulse draws.
     static constexpr int kFramesPerSecond = 15;
-    // The timer's interval; a frame also waits for its full share of a second by the clock.
-    static constexpr std::chrono::milliseconds kFrameInterval{67};
+    // Enough for a breath or a light running along a symbol over a second or more, and a third
+    // fewer wake-ups, which is most of what a frame costs.
+    static constexpr int kBreathFramesPerSecond = 10;
     // A monotonic clock; tests put their own.
     using Clock = std::function<std::chrono::nanoseconds()>;
     enum class Repeat { loop, once };
@@ -87,6 +89,10 @@ class Pulse : public QObject {
     void setArea(std::optional<QRectF> area);
     // How long one cycle takes (a run, for a one-shot motion).
     void setPeriod(std::chrono::milliseconds period);
+    // At most this many frames a second (never more than kFramesPerSecond): the timer's rate, and
+    // a frame waits for its full share of a second by the clock.
+    void setFramesPerSecond(int frames);
+    int framesPerSecond() const { return frames_; }
     // What a frame at a phase would show, as a number: a frame that would look the same as the last
     // one drawn is skipped. Without it every frame is drawn.
     void setLook(std::function<long long(double phase)> look);
@@ -110,6 +116,7 @@ class Pulse : public QObject {
     QWidget* host_;
     QTimer* timer_;
     std::chrono::nanoseconds period_{0};
+    int frames_ = kFramesPerSecond;
     Repeat repeat_;
     Clock clock_;
     std::optional<QRectF> area_;

@@ -137,6 +137,7 @@ MicDot::MicDot(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QString::fromLatin1(MicDotContent::kAccessibleName));
     breath_ = new Pulse(this, std::chrono::milliseconds(2 * MicDotContent::kBreathMilliseconds));
     breath_->setLook(&MicDotContent::look);
+    breath_->setFramesPerSecond(Pulse::kBreathFramesPerSecond);
     breath_->setArea(QRectF(QPointF(0, 0), QSizeF(sizeHint())));
 }
 

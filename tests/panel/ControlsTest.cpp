@@ -297,19 +297,31 @@ TEST_F(ControlsTest, PulseRepaintsOnlyItsAreaAtMostFifteenTimesASecond) {
     PaintLog log;
     host.installEventFilter(&log);
     // Three seconds by the clock, offered a frame every 5 ms.
-    for (int step = 0; step < 600; ++step) {
-        now += 5ms;
-        pulse.frame();
-        QCoreApplication::processEvents();
-    }
-    EXPECT_LE(log.rects.size(), 3U * Pulse::kFramesPerSecond);
-    EXPECT_GE(log.rects.size(), 3U * Pulse::kFramesPerSecond - 5);
-    for (const QRect& rect : log.rects) {
-        EXPECT_TRUE(area.toAlignedRect().contains(rect))
-            << rect.x() << "," << rect.y() << " " << rect.width();
-    }
+    const auto threeSeconds = [&] {
+        log.rects.clear();
+        for (int step = 0; step < 600; ++step) {
+            now += 5ms;
+            pulse.frame();
+            QCoreApplication::processEvents();
+        }
+        for (const QRect& rect : log.rects) {
+            EXPECT_TRUE(area.toAlignedRect().contains(rect))
+                << rect.x() << "," << rect.y() << " " << rect.width();
+        }
+        return log.rects.size();
+    };
+    const std::size_t fast = threeSeconds();
+    EXPECT_LE(fast, 3U * Pulse::kFramesPerSecond);
+    EXPECT_GE(fast, 3U * Pulse::kFramesPerSecond - 5);
     // The phase follows the clock around the cycle.
     EXPECT_NEAR(pulse.phase(), 0.5, 0.04);
+    // A slower pulse keeps to its own rate, and none goes faster than the most.
+    pulse.setFramesPerSecond(Pulse::kBreathFramesPerSecond);
+    const std::size_t slow = threeSeconds();
+    EXPECT_LE(slow, 3U * Pulse::kBreathFramesPerSecond);
+    EXPECT_GE(slow, 3U * Pulse::kBreathFramesPerSecond - 3);
+    pulse.setFramesPerSecond(60);
+    EXPECT_EQ(pulse.framesPerSecond(), Pulse::kFramesPerSecond);
 
     host.hide();
     EXPECT_FALSE(pulse.running());
