@@ -115,6 +115,8 @@ class AppModel : public QObject {
         topBand,
         shelf,
         claudeLink,
+        // Announced once changes to the settings stop outliving the run.
+        settingsKept,
     };
     Q_ENUM(Field)
 
@@ -212,6 +214,9 @@ class AppModel : public QObject {
     void setShelf(const std::vector<ShelfItem>& value);
     ClaudeLink::State claudeLink() const { return claudeLink_; }
     void setClaudeLink(ClaudeLink::State value);
+    // False once the settings file could not be read whole or a write of it failed: changes then
+    // last until the program ends.
+    bool settingsKept() const;
 
     // Plain fields.
     TimePoint lastInteraction() const { return lastInteraction_; }
@@ -227,6 +232,9 @@ class AppModel : public QObject {
     const QTimer* careTimer() const { return careTimer_; }
     // The 1-second focus tick; present only while the focus clock runs.
     const QTimer* timer() const { return timer_; }
+    // Writes the settings behind their changes: at most 1 s after the last one and 5 s after the
+    // first unsaved one. Idle while nothing is unsaved.
+    const QTimer* saveTimer() const { return saveTimer_; }
 
     // Installed by the delegate; calling an absent one does nothing.
     Callback<> reposition;
@@ -261,6 +269,10 @@ class AppModel : public QObject {
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
     std::string countdown() const;
+    // A monthly budget that loads as stored and that the budget field takes: a number from 0 to a
+    // billion US dollars (a larger one printed hundreds of digits across the budget strip).
+    static constexpr double kMaxBudgetUSD = 1e9;
+    static bool budgetInRange(double usd);
 
     // Refreshing.
     void rescan();
@@ -271,6 +283,9 @@ class AppModel : public QObject {
     void tick();
     void schedule();
     void persist();
+    // Writes the unsaved settings now: when the save timer fires, and at quit. False when they
+    // could not be written, which is reported once.
+    bool saveSettings();
     void touch();
     // The OLED-care tick, every 15 seconds.
     void careTickFired();
@@ -292,6 +307,13 @@ class AppModel : public QObject {
   private:
     void announce(Field field) { emit changed(field); }
     void load();
+    // Each stores the value and schedules the write behind it.
+    void saveBoolean(std::string_view key, bool value);
+    void saveNumber(std::string_view key, double value);
+    void saveText(std::string_view key, std::string_view value);
+    void saveData(std::string_view key, std::string_view bytes);
+    void scheduleSave();
+    void reportSettingsProblem();
     void saveShelf();
     void publishUsage(UsageSnapshot snapshot);
     void publishAgents(std::vector<AgentSession> sessions);
@@ -361,6 +383,10 @@ class AppModel : public QObject {
     QTimer* agentTimer_ = nullptr;
     QTimer* careTimer_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* saveTimer_ = nullptr;
+    // When the oldest change not yet written was made.
+    std::optional<TimePoint> firstUnsaved_;
+    bool settingsProblemReported_ = false;
     // Only the newest usage scan may publish; each rescan takes the next number.
     std::uint64_t usageGeneration_ = 0;
     // One worker thread per scanner, each at background priority; declared last so they stop
