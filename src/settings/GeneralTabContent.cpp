@@ -117,7 +117,9 @@ SettingsForm content(const GeneralInputs& inputs) {
                                settingLabel("rectangle.inset.filled", "Show with full-screen apps",
                                             "Keep the panel available while an app is in full screen."),
                                inputs.fullscreen}},
-                    std::nullopt});
+                    inputs.settingsKept ? std::nullopt
+                                        : std::optional(footnote("Orlavo can't read its settings file, so "
+                                                                 "changes last until you quit."))});
     form.push_back({"",
                     {DisplayPickerRow{settingLabel("display", "Display", "Where the panel appears."),
                                       displayChoices(inputs.screens, inputs.displayID)}},

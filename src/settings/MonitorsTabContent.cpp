@@ -7,6 +7,7 @@
 
 #include "core/Budget.h"
 #include "core/Format.h"
+#include "model/AppModel.h"
 #include "panel/DisplayNumbers.h"
 #include "settings/PreferencesContent.h"
 
@@ -128,7 +129,8 @@ double parseBudget(const QString& text, const QLocale& locale) {
     if (!ok || !std::isfinite(amount) || !(amount > 0)) {
         return 0;
     }
-    return toCents(amount);
+    const double cents = toCents(amount);
+    return AppModel::budgetInRange(cents) ? cents : 0;
 }
 
 QString formatBudget(double budgetUSD, const QLocale& locale) {

@@ -167,6 +167,21 @@ TEST(GeneralTab, SectionsRowsAndLinuxWordings) {
     EXPECT_EQ(display[0].label.detail, "Where the panel appears.");
 }
 
+TEST(GeneralTab, ASettingsFileThatIsNotKeptIsTheFirstFootnote) {
+    GeneralInputs inputs;
+    inputs.settingsKept = false;
+    const SettingsForm lost = GeneralTab::content(inputs);
+    ASSERT_TRUE(lost[0].footer);
+    EXPECT_EQ(lost[0].footer->text, "Orlavo can't read its settings file, so changes last until you quit.");
+    EXPECT_EQ(lost[0].footer->color, ColorRole::secondary);
+    // Everything else stays as it is.
+    inputs.settingsKept = true;
+    SettingsForm kept = GeneralTab::content(inputs);
+    EXPECT_FALSE(kept[0].footer);
+    kept[0].footer = lost[0].footer;
+    EXPECT_EQ(kept, lost);
+}
+
 TEST(GeneralTab, WindowsSegmentsMarkTheStoredAppearance) {
     struct Case {
         std::string appearance;

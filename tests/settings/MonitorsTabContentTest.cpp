@@ -164,16 +164,30 @@ TEST(BudgetField, ParsesInTheUsersLocale) {
         double stored;
     };
     const Case cases[] = {
-        {german, "12,5", 12.5},      {american, "12.5", 12.5},
-        {german, "1.234,5", 1234.5}, {american, "1,234.5", 1234.5},
-        {american, " 50 ", 50},      {german, "0,99", 0.99},
-        {american, "12.345", 12.35}, {german, "-20", 0},
-        {american, "-20", 0},        {american, "-0.5", 0},
-        {american, "", 0},           {german, "abc", 0},
-        {american, "$50", 0},        {american, "12,5", 0},
-        {american, "inf", 0},        {american, "-inf", 0},
-        {american, "nan", 0},        {american, "1e400", 0},
+        {german, "12,5", 12.5},
+        {american, "12.5", 12.5},
+        {german, "1.234,5", 1234.5},
+        {american, "1,234.5", 1234.5},
+        {american, " 50 ", 50},
+        {german, "0,99", 0.99},
+        {american, "12.345", 12.35},
+        {german, "-20", 0},
+        {american, "-20", 0},
+        {american, "-0.5", 0},
+        {american, "", 0},
+        {german, "abc", 0},
+        {american, "$50", 0},
+        {american, "12,5", 0},
+        {american, "inf", 0},
+        {american, "-inf", 0},
+        {american, "nan", 0},
+        {american, "1e400", 0},
         {american, "0", 0},
+        // A budget holds at most a billion: more printed hundreds of digits across the strip.
+        {american, "1e308", 0},
+        {american, "1,000,000,000", 1e9},
+        {german, "1000000000,01", 0},
+        {american, "999999999.999", 1e9},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MonitorsTab::parseBudget(c.text, c.locale), c.stored)

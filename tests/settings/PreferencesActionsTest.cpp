@@ -186,7 +186,19 @@ TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountOrZero) {
     PreferencesActions::enterBudget(model, "inf", QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(model.budgetUSD(), 0);
     EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), 0.0);
+    PreferencesActions::enterBudget(model, "1e308", QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(model.budgetUSD(), 0);
     harness.settle();
+}
+
+TEST(PreferencesGeneral, TheTabLearnsWhenTheSettingsFileStopsKeepingChanges) {
+    test::ModelHarness harness;
+    harness.defaults->failWrites = true;
+    AppModel& model = harness.make();
+    EXPECT_TRUE(PreferencesActions::generalInputs(model).settingsKept);
+    model.setHoverOpen(false);
+    EXPECT_FALSE(model.saveSettings());
+    EXPECT_FALSE(PreferencesActions::generalInputs(model).settingsKept);
 }
 
 } // namespace
