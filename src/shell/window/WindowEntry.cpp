@@ -22,6 +22,7 @@
 #include "shell/ClaudeLink.h"
 #include "shell/window/AppDelegate.h"
 #include "shell/window/CommandLineOptions.h"
+#include "shell/window/TerminationSignals.h"
 
 namespace orlavo {
 
@@ -104,6 +105,11 @@ extern "C" __attribute__((visibility("default"))) int orlavo_run_windowed(int ar
     auto batterySource = std::make_shared<orlavo::BatterySource>(orlavo::BatterySource::upower);
     orlavo::AppModel model(orlavo::systemServices(batterySource));
     orlavo::AppDelegate delegate(model, orlavo::systemParts(batterySource));
+    // Quit and the signals a session or a terminal ends a program with leave the same way, which
+    // writes the settings still unsaved.
+    const orlavo::TerminationSignals stopOnSignal([](int) { QCoreApplication::quit(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &model,
+                     [&model] { model.saveSettings(); });
     delegate.launch(arguments);
     return QApplication::exec();
 }
