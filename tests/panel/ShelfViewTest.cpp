@@ -42,6 +42,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pixels of `image` inside `rect` that something was drawn on.
+int drawnPixels(const QImage& image, const QRect& rect) {
+    int drawn = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
+// What a widget paints itself, on a transparent image at a scale.
+QImage rendered(QWidget& widget, double scale) {
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 // A shelf over a model of fakes, whose desktop actions are only written down.
 struct ShelfFixture : ::testing::Test {
     ShelfFixture() : model(harness.make()), view(model) {
@@ -201,7 +221,7 @@ TEST_F(ShelfFixture, PresentItemOpensPreviewsShowsDragsAndIsRemoved) {
     EXPECT_TRUE(view.itemViews().empty());
 }
 
-TEST_F(ShelfFixture, MissingItemOffersOnlyRemoval) {
+TEST_F(ShelfFixture, MissingItemShowsTheQuestionMarkFolderAndOffersOnlyRemoval) {
     writeFile(folder / "gone.txt", "x");
     model.addToShelf({folder / "gone.txt"});
     fs::remove(folder / "gone.txt");
@@ -211,6 +231,12 @@ TEST_F(ShelfFixture, MissingItemOffersOnlyRemoval) {
     EXPECT_TRUE(item->content().missing);
     EXPECT_EQ(item->accessibleName(), QStringLiteral("\u2068gone.txt\u2069, missing"));
     EXPECT_EQ(item->draggable().payload(), nullptr);
+
+    ASSERT_EQ(item->content().iconSymbol, "questionmark.folder");
+    const int size = static_cast<int>(ShelfItemContent::kIconSize);
+    const QRect icon((item->width() - size) / 2, static_cast<int>(ShelfItemContent::kVerticalPadding), size,
+                     size);
+    EXPECT_GT(drawnPixels(rendered(*item, 1), icon), size * size / 10);
 
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -239,41 +265,6 @@ TEST_F(ShelfFixture, ManyItemsScrollSideways) {
     QCoreApplication::sendEvent(view.scrollArea()->viewport(), &wheel);
     EXPECT_GT(bar->value(), 0);
     view.hide();
-}
-
-// Pixels of `image` inside `rect` that something was drawn on.
-int drawnPixels(const QImage& image, const QRect& rect) {
-    int drawn = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        for (int x = rect.left(); x <= rect.right(); ++x) {
-            drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
-        }
-    }
-    return drawn;
-}
-
-// What a widget paints itself, on a transparent image at a scale.
-QImage rendered(QWidget& widget, double scale) {
-    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-TEST_F(ShelfFixture, MissingItemShowsTheQuestionMarkFolder) {
-    writeFile(folder / "gone.txt", "x");
-    model.addToShelf({folder / "gone.txt"});
-    fs::remove(folder / "gone.txt");
-    model.setShelf(model.shelf());
-    ShelfItemView* item = onlyItem();
-    ASSERT_NE(item, nullptr);
-    ASSERT_EQ(item->content().iconSymbol, "questionmark.folder");
-    const int size = static_cast<int>(ShelfItemContent::kIconSize);
-    const QRect icon((item->width() - size) / 2, static_cast<int>(ShelfItemContent::kVerticalPadding), size,
-                     size);
-    const QImage image = rendered(*item, 1);
-    EXPECT_GT(drawnPixels(image, icon), size * size / 10);
 }
 
 TEST_F(ShelfFixture, EmptyShelfDashesAreFivePointsOnFourOff) {
