@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include "core/OutsideText.h"
 #include "panel/DisplayNumbers.h"
 
 namespace orlavo {
@@ -100,7 +101,7 @@ MeetingTileContent MeetingTileContent::build(const MeetingTileInputs& inputs) {
         const CalendarColor& color = *meeting->calendarColor;
         tile.calendarColor = QColor(color.red, color.green, color.blue);
     }
-    tile.headline = meeting->title;
+    tile.headline = OutsideText::isolated(meeting->title, OutsideText::kNameLength);
     tile.detail = timeText(inputs);
     if (meeting->provider) {
         tile.detail += " · " + *meeting->provider;

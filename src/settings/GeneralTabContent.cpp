@@ -2,6 +2,7 @@
 
 #include <QScreen>
 
+#include "core/OutsideText.h"
 #include "settings/PreferencesContent.h"
 
 namespace orlavo {
@@ -90,7 +91,9 @@ std::vector<Choice> displayChoices(const std::vector<ScreenDescription>& screens
     for (const ScreenDescription& screen : screens) {
         // The same id the model derives from a screen.
         const std::string tag = screen.name.isEmpty() ? std::string("unknown") : screen.name.toStdString();
-        choices.push_back({screenTitle(screen), tag, tag == displayID});
+        // Names come from the monitor and the X server: isolated like any outside text.
+        choices.push_back(
+            {OutsideText::isolated(screenTitle(screen), OutsideText::kNameLength), tag, tag == displayID});
     }
     return choices;
 }
