@@ -227,6 +227,45 @@ TEST_F(X11DesktopTest, FollowsTheActiveWindowInAndOutOfFullScreen) {
     EXPECT_EQ(changes, 4) << "the first window is no longer followed";
 }
 
+TEST_F(X11DesktopTest, SaysWhenAnotherWindowBecomesActive) {
+    std::vector<std::optional<Desktop::WindowId>> seen;
+    desktop->setOnActiveChange([&] { seen.push_back(desktop->activeWindow()); });
+    const std::uint32_t first = other->window(QRect(0, 0, 200, 100));
+    const std::uint32_t second = other->window(QRect(10, 10, 200, 100));
+    for (const std::uint32_t window : {first, second}) {
+        other->setActive(window);
+        EXPECT_TRUE(spinUntil([&] { return !seen.empty() && seen.back() == window; }));
+    }
+}
+
+// The window manager keeps one work area per workspace; the current one counts, and each change
+// is announced.
+TEST_F(X11DesktopTest, ReadsTheCurrentWorkspacesWorkAreaAndFollowsIt) {
+    int areaChanges = 0;
+    desktop->setOnWorkAreaChange([&] { ++areaChanges; });
+    EXPECT_EQ(desktop->workArea(), std::nullopt) << "no window manager says";
+
+    other->setWindows(other->root(), "_NET_WORKAREA", {0, 32, 1280, 768, 0, 0, 1280, 800}, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 1; }));
+    EXPECT_EQ(desktop->workArea(), QRect(0, 32, 1280, 768));
+    EXPECT_EQ(X11Desktop::create()->workArea(), QRect(0, 32, 1280, 768)) << "read at creation";
+
+    other->setWindows(other->root(), "_NET_CURRENT_DESKTOP", {1}, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 2; }));
+    EXPECT_EQ(desktop->workArea(), QRect(0, 0, 1280, 800));
+
+    other->setWindows(other->root(), "_NET_CURRENT_DESKTOP", {5}, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 3; }));
+    EXPECT_EQ(desktop->workArea(), QRect(0, 32, 1280, 768)) << "a workspace without its own: the first";
+
+    for (const char* name : {"_NET_WORKAREA", "_NET_CURRENT_DESKTOP"}) {
+        xcb_delete_property(other->connection(), other->root(), other->atom(name));
+    }
+    xcb_flush(other->connection());
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 4; }));
+    EXPECT_EQ(desktop->workArea(), std::nullopt);
+}
+
 TEST_F(X11DesktopTest, AFullScreenWindowThatGoesAwayIsForgotten) {
     const std::uint32_t window = other->window(QRect(0, 0, 1280, 800));
     other->setStates(window, {"_NET_WM_STATE_FULLSCREEN"});
