@@ -159,14 +159,26 @@ void X11Desktop::keepOnTop(QWindow* window) {
     raise();
 }
 
+// Our own menus and tooltips open over the window stay over it.
 void X11Desktop::raise() const {
-    if (onTop_ && onTop_->isVisible() && onTop_->handle() != nullptr) {
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        discard(connection_,
-                xcb_configure_window_checked(connection_, static_cast<std::uint32_t>(onTop_->winId()),
-                                             XCB_CONFIG_WINDOW_STACK_MODE, &above));
-        xcb_flush(connection_);
+    if (!onTop_ || !onTop_->isVisible() || onTop_->handle() == nullptr) {
+        return;
     }
+    std::vector<const QWindow*> order = {onTop_.data()};
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        const Qt::WindowType type = window->type();
+        if (window != onTop_ && window->isVisible() && window->handle() != nullptr &&
+            (type == Qt::Popup || type == Qt::ToolTip)) {
+            order.push_back(window);
+        }
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const QWindow* window : order) {
+        discard(connection_,
+                xcb_configure_window_checked(connection_, static_cast<std::uint32_t>(window->winId()),
+                                             XCB_CONFIG_WINDOW_STACK_MODE, &above));
+    }
+    xcb_flush(connection_);
 }
 
 std::optional<Desktop::WindowId> X11Desktop::activeWindow() const {

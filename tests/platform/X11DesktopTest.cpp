@@ -355,5 +355,37 @@ TEST_F(X11DesktopTest, KeepsTheIslandAboveWindowsRaisedLater) {
     desktop->keepOnTop(nullptr);
 }
 
+// A menu opened over the island (its own, or a shelf item's) stays over it when the island is
+// raised again.
+TEST_F(X11DesktopTest, KeepsItsOwnMenusAboveTheIsland) {
+    QWindow island;
+    island.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    island.setGeometry(100, 0, 300, 300);
+    island.show();
+    desktop->keepOnTop(&island);
+    QWindow menu;
+    menu.setFlags(Qt::Popup);
+    menu.setGeometry(150, 100, 120, 100);
+    menu.show();
+    const std::uint32_t later = other->window(QRect(0, 0, 600, 400));
+    const auto stack = [&] {
+        auto* reply = xcb_query_tree_reply(other->connection(),
+                                           xcb_query_tree(other->connection(), other->root()), nullptr);
+        const std::uint32_t* children = xcb_query_tree_children(reply);
+        std::vector<std::uint32_t> result(children, children + xcb_query_tree_children_length(reply));
+        std::free(reply);
+        return result;
+    };
+    ASSERT_EQ(stack().back(), later);
+    other->setWindows(other->root(), "_NET_CLIENT_LIST_STACKING", {later});
+    const std::vector<std::uint32_t> topTwo = {static_cast<std::uint32_t>(island.winId()),
+                                               static_cast<std::uint32_t>(menu.winId())};
+    EXPECT_TRUE(spinUntil([&] {
+        const std::vector<std::uint32_t> windows = stack();
+        return windows.size() >= 2 && std::vector<std::uint32_t>(windows.end() - 2, windows.end()) == topTwo;
+    })) << "the menu is not right above the island";
+    desktop->keepOnTop(nullptr);
+}
+
 } // namespace
 } // namespace orlavo

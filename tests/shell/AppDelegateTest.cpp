@@ -280,6 +280,8 @@ TEST_P(CollapseByAPress, GivesTheKeyboardToTheWindowUsedLast) {
     desktop->activated.clear();
 
     click(Qt::LeftButton);
+    // The island has the keyboard now: the window manager reports no active window.
+    desktop->setActive(std::nullopt);
     delegate->collapse();
     EXPECT_EQ(desktop->activated, std::vector<Desktop::WindowId>{usedLast});
     EXPECT_FALSE(panel().acceptsFocus());

@@ -388,13 +388,14 @@ void AppDelegate::applyVisibility() {
     }
 }
 
-// The panel itself counts for nothing: as the pill it may become the active window.
+// The panel itself counts for nothing: as the pill it may become the active window, and while the
+// island has the keyboard the window manager reports none.
 void AppDelegate::noteActiveWindow() {
     if (!parts_.desktop || !panel_) {
         return;
     }
     const std::optional<Desktop::WindowId> active = parts_.desktop->activeWindow();
-    if (active != static_cast<Desktop::WindowId>(panel_->winId())) {
+    if (active && *active != static_cast<Desktop::WindowId>(panel_->winId())) {
         lastActive_ = active;
     }
 }

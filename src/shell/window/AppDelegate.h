@@ -116,7 +116,7 @@ class AppDelegate : public QObject {
     QPointer<QScreen> screen_;
     // Shown unless "Hide Panel" ordered it out.
     bool ordered_ = false;
-    // The window the desktop reported active last, other than the panel; none while nothing is.
+    // The window the desktop reported active last, other than the panel.
     std::optional<Desktop::WindowId> lastActive_;
     // The panel took the keyboard from this window, which gets it back on collapse unless the user
     // went on to another one meanwhile.
