@@ -108,6 +108,11 @@ class AppDelegateTest : public ::testing::Test {
         QCoreApplication::sendEvent(panel().windowHandle(), &release);
     }
 
+    // Waits for Qt to give the window the keyboard.
+    static bool focusReaches(const QWindow* window) {
+        return test::runEventsUntil([window] { return QGuiApplication::focusWindow() == window; });
+    }
+
     test::TemporaryFolder folder;
     test::ModelHarness harness;
     std::shared_ptr<test::FakeDesktop::State> desktop = std::make_shared<test::FakeDesktop::State>();
@@ -239,12 +244,11 @@ TEST_F(AppDelegateTest, TheKeyboardStaysWithAWindowTheUserChoseMeanwhile) {
     desktop->active = kOtherWindow;
     launch();
     delegate->openWorkspace();
-    ASSERT_TRUE(
-        test::runEventsUntil([this] { return QGuiApplication::focusWindow() == panel().windowHandle(); }));
+    ASSERT_TRUE(focusReaches(panel().windowHandle()));
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(test::runEventsUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
+    ASSERT_TRUE(focusReaches(other.windowHandle()));
     desktop->setActive(static_cast<Desktop::WindowId>(other.winId()));
     delegate->collapse();
     EXPECT_TRUE(desktop->activated.empty());
@@ -261,8 +265,7 @@ TEST_P(CollapseByAPress, GivesTheKeyboardToTheWindowUsedLast) {
     desktop->active = kOtherWindow;
     launch();
     delegate->openWorkspace();
-    ASSERT_TRUE(
-        test::runEventsUntil([this] { return QGuiApplication::focusWindow() == panel().windowHandle(); }));
+    ASSERT_TRUE(focusReaches(panel().windowHandle()));
 
     QWidget other;
     Desktop::WindowId usedLast = kThirdWindow;
@@ -272,8 +275,7 @@ TEST_P(CollapseByAPress, GivesTheKeyboardToTheWindowUsedLast) {
     } else {
         other.show();
         other.activateWindow();
-        ASSERT_TRUE(
-            test::runEventsUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
+        ASSERT_TRUE(focusReaches(other.windowHandle()));
     }
     desktop->setActive(usedLast);
     test::runEventsFor(20);
