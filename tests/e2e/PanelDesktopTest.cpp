@@ -513,9 +513,10 @@ TEST_F(PanelDesktop, TrayMenuHidesAndRevealsThePanel) {
     EXPECT_EQ(session().waitForExit(panel_, 5s), 0);
 }
 
+// Hovering doesn't open the panel here, so only the right-click could have.
 TEST_F(PanelDesktop, ContextMenuOffersTheTrayMenusEntries) {
-    expandedSize_ = expectedExpandedSize({{"onboarded", true}});
-    ASSERT_NO_FATAL_FAILURE(startPanel({}));
+    expandedSize_ = expectedExpandedSize({{"onboarded", true}, {"hover", false}});
+    ASSERT_NO_FATAL_FAILURE(startPanel({{"hover", false}}));
     ASSERT_TRUE(waitForPanel(collapsedIsland));
     const int islandX = kScreenWidth / 2;
     const int islandY = static_cast<int>(expectedTopBand()) / 2;
