@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -641,6 +643,11 @@ QPainterPath WorkspaceView::surfaceShape() const {
 
 void WorkspaceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const bool shrunk = event->size().width() < event->oldSize().width() ||
+                        event->size().height() < event->oldSize().height();
+    if (hovered_ && shrunk && !pointerInside()) {
+        shrunkAway_ = true;
+    }
     expanded_->setGeometry(rect());
     care_->setGeometry(rect());
     if (layout_.form != PanelForm::expanded) {
@@ -690,6 +697,10 @@ void WorkspaceView::leaveEvent(QEvent* event) {
 void WorkspaceView::hover(bool entered) {
     // Any later pointer event cancels a pending collapse.
     collapseTimer_->stop();
+    hovered_ = entered;
+    if (std::exchange(shrunkAway_, false) && !entered) {
+        return;
+    }
     const HoverSteps steps =
         hoverSteps(entered, model_.expanded(), model_.hoverOpen(), model_.expandedByHover);
     if (steps.touch) {
@@ -699,8 +710,36 @@ void WorkspaceView::hover(bool entered) {
         model_.openPanel(false);
     }
     if (steps.startCollapse) {
+        // Opening a menu takes the pointer from the panel; the menu's closing decides.
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu_ = menu;
+            menu->installEventFilter(this);
+            return;
+        }
         collapseTimer_->start();
     }
+}
+
+bool WorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::Hide) {
+        menu_->removeEventFilter(this);
+        menu_ = nullptr;
+        menuClosed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The leave the menu held back counts once the menu is gone with the pointer outside the panel.
+void WorkspaceView::menuClosed() {
+    hovered_ = pointerInside();
+    if (!hovered_ &&
+        hoverSteps(false, model_.expanded(), model_.hoverOpen(), model_.expandedByHover).startCollapse) {
+        collapseTimer_->start();
+    }
+}
+
+bool WorkspaceView::pointerInside() const {
+    return rect().contains(mapFromGlobal(QCursor::pos()));
 }
 
 void WorkspaceView::mousePressEvent(QMouseEvent* event) {

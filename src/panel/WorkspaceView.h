@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/PanelTheme.h"
@@ -35,7 +36,9 @@ class WorkspaceView : public QWidget {
     explicit WorkspaceView(AppModel& model, QWidget* parent = nullptr);
     ~WorkspaceView() override;
 
-    // The pointer entered (true) or left (false) the panel.
+    // The pointer entered (true) or left (false) the panel. A leave while a menu is open over the
+    // panel waits for the menu to close; a leave the panel caused by shrinking from under the
+    // pointer doesn't count.
     void hover(bool entered);
     // The surface's outline in the view's coordinates, for windows that can't be translucent.
     QPainterPath surfaceShape() const;
@@ -67,6 +70,7 @@ class WorkspaceView : public QWidget {
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void build();
@@ -82,6 +86,8 @@ class WorkspaceView : public QWidget {
     bool animating() const;
     QRectF compactRect() const;
     QRectF surfaceRect() const;
+    bool pointerInside() const;
+    void menuClosed();
     void paintSurface(QPainter& painter);
 
     AppModel& model_;
@@ -106,6 +112,12 @@ class WorkspaceView : public QWidget {
     QWidget* compactPill_ = nullptr;
 
     QTimer* collapseTimer_ = nullptr;
+    // The pointer is over the panel, as the last hover said.
+    bool hovered_ = false;
+    // The panel shrank from under the pointer: the window system's leave that follows isn't the user's.
+    bool shrunkAway_ = false;
+    // The menu open over the panel while a leave waits for it to close.
+    QPointer<QWidget> menu_;
     QGraphicsOpacityEffect* contentFade_ = nullptr;
     QGraphicsOpacityEffect* careFade_ = nullptr;
     QVariantAnimation* expanding_ = nullptr;

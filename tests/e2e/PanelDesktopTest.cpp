@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <QFileInfo>
+#include <QPoint>
 
 #include "core/PanelGeometry.h"
 #include "model/AppModel.h"
@@ -64,12 +65,23 @@ Size expectedExpandedSize(const Settings& settings) {
 
 class PanelDesktop : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ORLAVO_REQUIRE_DESKTOP();
+    virtual DesktopSession::Options sessionOptions() const {
         DesktopSession::Options options;
         options.width = kScreenWidth;
         options.height = kScreenHeight;
         options.screenshots = ORLAVO_SCREENSHOTS;
+        return options;
+    }
+
+    void SetUp() override {
+        ORLAVO_REQUIRE_DESKTOP();
+        const DesktopSession::Options options = sessionOptions();
+        if (const auto missing = DesktopSession::missingTools(options); !missing.empty()) {
+            if (std::getenv("CI") != nullptr) {
+                FAIL() << "the desktop test needs " << missing.front();
+            }
+            GTEST_SKIP() << "skipped, not installed: " << missing.front();
+        }
         session_ = std::make_unique<DesktopSession>(options);
         ASSERT_TRUE(session_->ready()) << session_->error();
         session_->movePointer(kAwayX, kAwayY);
@@ -197,8 +209,8 @@ class PanelDesktop : public ::testing::Test {
         return icon;
     }
 
-    // Opens a menu with a right-click and picks its entry, counted from 0, of the four.
-    ::testing::AssertionResult pickFromMenu(int x, int y, int entry, const std::string& screenshot = {}) {
+    // Opens a menu with a right-click: the process's new window taller than a tray icon.
+    std::optional<WindowId> openMenu(int x, int y) {
         std::vector<WindowId> before;
         for (const WindowId window : session().windowsOf(panel_)) {
             const auto shown = session().info(window);
@@ -219,6 +231,12 @@ class PanelDesktop : public ::testing::Test {
             }
             return false;
         });
+        return menu;
+    }
+
+    // Opens a menu with a right-click and picks its entry, counted from 0, of the four.
+    ::testing::AssertionResult pickFromMenu(int x, int y, int entry, const std::string& screenshot = {}) {
+        const std::optional<WindowId> menu = openMenu(x, y);
         const auto shown = menu ? session().info(*menu) : std::nullopt;
         if (!shown) {
             return ::testing::AssertionFailure() << "no menu after a right-click at " << x << ", " << y;
@@ -406,34 +424,59 @@ TEST_F(PanelDesktop, WithHoverOffAClickOpensAndStaysAndEscapeGivesTheKeysBack) {
     shoot("island-after-escape");
 }
 
+// Shown over a full-screen window with the setting on, the island and the pill alike stay above it.
 TEST_F(PanelDesktop, FullScreenApplicationHidesThePanelUnlessTheSettingIsOn) {
     struct Case {
         bool setting;
-        bool shownOverFullScreen;
+        bool island;
+        std::string screenshot;
     };
-    for (const Case& rule : {Case{false, false}, Case{true, true}}) {
-        SCOPED_TRACE(rule.setting ? "fullscreen on" : "fullscreen off");
+    const std::vector<Case> cases = {{false, true, "fullscreen-setting-off"},
+                                     {true, true, "fullscreen-setting-on"},
+                                     {true, false, "fullscreen-setting-on-pill"}};
+    // The pill is another native window while it shows over a full-screen one.
+    const auto collapsedForm = [&](bool island) {
+        return [this, island](const WindowInfo&) {
+            window_ = panelWindow();
+            const WindowInfo shown = panelInfo();
+            return island ? collapsedIsland(shown) : shown.viewable && shown.height == 40;
+        };
+    };
+    for (const Case& rule : cases) {
+        SCOPED_TRACE(rule.screenshot);
         ASSERT_NO_FATAL_FAILURE(startStandIn());
-        ASSERT_NO_FATAL_FAILURE(startPanel({{"fullscreen", rule.setting}}));
-        ASSERT_TRUE(waitForPanel(collapsedIsland));
+        ASSERT_NO_FATAL_FAILURE(startPanel({{"fullscreen", rule.setting}, {"island", rule.island}}));
+        ASSERT_TRUE(waitForPanel(collapsedForm(rule.island)));
 
         ::kill(standIn_, SIGUSR1);
         ASSERT_TRUE(DesktopSession::waitUntil([&] {
             return session().property(standInWindow_, "_NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") !=
                    std::string::npos;
         })) << "the stand-in did not go full screen";
-        if (rule.shownOverFullScreen) {
+        if (rule.setting) {
+            ASSERT_TRUE(waitForPanel(collapsedForm(rule.island)));
+            // The stand-in's light grey would show where the panel is stacked under it.
+            const WindowInfo shown = panelInfo();
+            const std::pair<int, int> middle{shown.x + shown.width / 2, shown.y + shown.height / 2};
+            EXPECT_TRUE(DesktopSession::waitUntil(
+                [&] { return session().pixels({middle}) != std::vector<std::string>{"E8ECF2"}; }, 3s))
+                << "stacked under the full-screen window";
             std::this_thread::sleep_for(1s);
-            EXPECT_TRUE(panelInfo().viewable) << "hidden over a full-screen window with the setting on";
-            shoot("fullscreen-setting-on");
+            EXPECT_TRUE(panelWindow() && panelInfo().viewable) << "hidden over a full-screen window";
+            EXPECT_NE(session().pixels({middle}), std::vector<std::string>{"E8ECF2"})
+                << "a full-screen window raised later covers the panel";
+            shoot(rule.screenshot);
         } else {
             EXPECT_TRUE(waitForPanel([](const WindowInfo& shown) { return !shown.viewable; }))
                 << "still shown over a full-screen window";
-            shoot("fullscreen-setting-off");
+            shoot(rule.screenshot);
         }
 
         ::kill(standIn_, SIGUSR2);
-        EXPECT_TRUE(waitForPanel(collapsedIsland)) << "not back after full screen ended";
+        EXPECT_TRUE(waitForPanel(collapsedForm(rule.island))) << "not back after full screen ended";
+        if (!rule.island) {
+            EXPECT_FALSE(panelInfo().overrideRedirect) << "managed again";
+        }
         session().stop(panel_);
         session().stop(standIn_);
     }
@@ -470,9 +513,10 @@ TEST_F(PanelDesktop, TrayMenuHidesAndRevealsThePanel) {
     EXPECT_EQ(session().waitForExit(panel_, 5s), 0);
 }
 
+// Hovering doesn't open the panel here, so only the right-click could have.
 TEST_F(PanelDesktop, ContextMenuOffersTheTrayMenusEntries) {
-    expandedSize_ = expectedExpandedSize({{"onboarded", true}});
-    ASSERT_NO_FATAL_FAILURE(startPanel({}));
+    expandedSize_ = expectedExpandedSize({{"onboarded", true}, {"hover", false}});
+    ASSERT_NO_FATAL_FAILURE(startPanel({{"hover", false}}));
     ASSERT_TRUE(waitForPanel(collapsedIsland));
     const int islandX = kScreenWidth / 2;
     const int islandY = static_cast<int>(expectedTopBand()) / 2;
@@ -508,6 +552,171 @@ TEST_F(PanelDesktop, ContextMenuOffersTheTrayMenusEntries) {
 
     ASSERT_TRUE(pickFromMenu(islandX, islandY, 3)); // "Quit Orlavo"
     EXPECT_EQ(session().waitForExit(panel_, 5s), 0);
+}
+
+// The header's buttons, right to left: collapse, then the gear. The header row lies below the
+// band, padded 16 above; its buttons are 26 high and 20 from the right edge.
+QPoint headerButton(const WindowInfo& panel, int fromRight) {
+    const int middle = static_cast<int>(expectedTopBand()) + 16 + 18;
+    return {panel.x + panel.width - 20 - 13 - fromRight * (26 + 10), panel.y + middle};
+}
+
+// Opened by a click, then the user works in another window (another application, or the settings
+// window the gear opened), then presses the panel's collapse button: the keys go to that window.
+TEST_F(PanelDesktop, TheCollapseButtonGivesTheKeysToTheWindowUsedLast) {
+    expandedSize_ = expectedExpandedSize({{"onboarded", true}, {"hover", false}});
+    ASSERT_NO_FATAL_FAILURE(startStandIn());
+    ASSERT_NO_FATAL_FAILURE(startPanel({{"hover", false}}));
+    ASSERT_TRUE(waitForPanel(collapsedIsland));
+    const auto openByClick = [&] {
+        session().clickAt(kScreenWidth / 2, 10);
+        return waitForPanel([&](const WindowInfo& shown) { return expanded(shown); }) &&
+               DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }, 3s);
+    };
+
+    ASSERT_TRUE(openByClick());
+    const std::optional<WindowInfo> standIn = session().info(standInWindow_);
+    ASSERT_TRUE(standIn);
+    session().clickAt(standIn->x + standIn->width / 2, standIn->y + standIn->height / 2);
+    ASSERT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == standInWindow_; }));
+    EXPECT_TRUE(standInReceives("a"));
+    const QPoint collapse = headerButton(panelInfo(), 0);
+    session().clickAt(collapse.x(), collapse.y());
+    ASSERT_TRUE(waitForPanel(collapsedIsland)) << "the collapse button did not collapse the panel";
+    EXPECT_TRUE(standInReceives("b")) << "the keys went to the island";
+
+    ASSERT_TRUE(openByClick());
+    const QPoint gear = headerButton(panelInfo(), 1);
+    session().clickAt(gear.x(), gear.y());
+    std::optional<WindowId> settings;
+    ASSERT_TRUE(DesktopSession::waitUntil([&] {
+        const auto windows = session().windowsOf(panel_, "^Orlavo Settings$");
+        if (!windows.empty() && session().focusedWindow() == windows.front()) {
+            settings = windows.front();
+        }
+        return settings.has_value();
+    })) << "the gear did not bring up the settings window";
+    session().clickAt(collapse.x(), collapse.y());
+    ASSERT_TRUE(waitForPanel(collapsedIsland));
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == settings; }, 3s))
+        << "the keyboard is not with the settings window";
+}
+
+// A right-click on a hover-opened panel opens its menu; the panel stays open under it, and
+// collapses after the delay once the menu closes with the pointer outside.
+TEST_F(PanelDesktop, ItsMenuKeepsAHoverOpenedPanelOpen) {
+    expandedSize_ = expectedExpandedSize({{"onboarded", true}, {"hover", true}});
+    ASSERT_NO_FATAL_FAILURE(startPanel({{"hover", true}}));
+    ASSERT_TRUE(waitForPanel(collapsedIsland));
+    session().movePointer(kScreenWidth / 2, 10);
+    ASSERT_TRUE(waitForPanel([&](const WindowInfo& shown) { return expanded(shown); }));
+
+    // The header between the title and the buttons.
+    const WindowInfo shown = panelInfo();
+    const std::optional<WindowId> menu = openMenu(shown.x + shown.width / 2, headerButton(shown, 0).y());
+    ASSERT_TRUE(menu) << "no menu";
+    // More than twice the collapse delay.
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(expanded(panelInfo())) << "collapsed under its menu";
+    EXPECT_TRUE(session().info(*menu).value_or(WindowInfo{}).viewable);
+    session().screenshot("menu-over-hover-opened-panel", {*menu});
+
+    session().movePointer(kAwayX, kAwayY);
+    const auto closed = Clock::now();
+    session().key("Escape");
+    ASSERT_TRUE(waitForPanel(collapsedIsland, 5s)) << "did not collapse after the menu closed outside";
+    EXPECT_GE(Clock::now() - closed, 450ms);
+}
+
+// "Get started" on a hover-opened panel without any logs: the panel changes size under the pointer
+// and stays open; the next time the pointer leaves, it collapses.
+TEST_F(PanelDesktop, GetStartedOnAHoverOpenedPanelKeepsItOpen) {
+    writeSettings({{"hover", true}});
+    const QString name = QFileInfo(SettingsDefaults().fileName()).fileName();
+    SettingsDefaults(
+        QString::fromStdString((session().configHome() / "Orlavo" / name.toStdString()).string()))
+        .setBoolean("onboarded", false);
+    panel_ = session().start({ORLAVO_EXECUTABLE});
+    ASSERT_NE(panel_, 0);
+    ASSERT_TRUE(DesktopSession::waitUntil([&] {
+        window_ = panelWindow();
+        return window_ && collapsedIsland(panelInfo());
+    })) << "no panel window";
+    const auto open = [](const WindowInfo& shown) { return shown.viewable && shown.height > 200; };
+    session().movePointer(kScreenWidth / 2, 10);
+    ASSERT_TRUE(waitForPanel(open));
+
+    // The button is the card's only accent: found by its blue, right of the principles' symbols.
+    std::optional<QPoint> button;
+    ASSERT_TRUE(DesktopSession::waitUntil([&] {
+        const WindowInfo shown = panelInfo();
+        const int x = shown.x + 98;
+        std::vector<std::pair<int, int>> column;
+        for (int y = shown.y + 40; y < shown.y + shown.height; y += 2) {
+            column.emplace_back(x, y);
+        }
+        const std::vector<std::string> colours = session().pixels(column);
+        std::vector<int> blue;
+        for (std::size_t index = 0; index < colours.size(); ++index) {
+            const unsigned long rgb = std::strtoul(colours[index].c_str(), nullptr, 16);
+            const auto red = static_cast<int>(rgb >> 16);
+            const auto green = static_cast<int>((rgb >> 8) & 0xFF);
+            const auto bluePart = static_cast<int>(rgb & 0xFF);
+            if (bluePart > 180 && red < 90 && bluePart - green > 40) {
+                blue.push_back(column[index].second);
+            }
+        }
+        if (blue.size() >= 3) {
+            button = QPoint(x, (blue.front() + blue.back()) / 2);
+        }
+        return button.has_value();
+    })) << "no Get started button";
+    session().movePointer(button->x(), button->y());
+    const int before = panelInfo().height;
+    session().click(1);
+    ASSERT_TRUE(waitForPanel([&](const WindowInfo& shown) { return shown.height != before; }))
+        << "Get started did not change the panel";
+    // Three times the collapse delay.
+    std::this_thread::sleep_for(1400ms);
+    EXPECT_TRUE(open(panelInfo())) << "collapsed after Get started";
+    shoot("get-started-hover-opened");
+
+    session().movePointer(panelInfo().x + panelInfo().width / 2, panelInfo().y + 60);
+    session().movePointer(kAwayX, kAwayY);
+    EXPECT_TRUE(waitForPanel(collapsedIsland, 5s)) << "the next leave did not collapse it";
+}
+
+// Two monitors side by side, tint2 on the first (the primary): Qt starts out reporting no top panel
+// on either, but the island fills the top panel's band and the pill floats below it from the start.
+class PanelDesktopOnTwoMonitors : public PanelDesktop {
+  protected:
+    DesktopSession::Options sessionOptions() const override {
+        DesktopSession::Options options = PanelDesktop::sessionOptions();
+        options.width = 2 * kScreenWidth;
+        options.monitors = {{0, 0, kScreenWidth, kScreenHeight},
+                            {kScreenWidth, 0, kScreenWidth, kScreenHeight}};
+        options.topPanelMonitor = 1;
+        return options;
+    }
+};
+
+TEST_F(PanelDesktopOnTwoMonitors, StartsClearOfTheTopPanel) {
+    ASSERT_NO_FATAL_FAILURE(startPanel({}));
+    const int width = static_cast<int>(PanelGeometry::compactIslandWidth(std::nullopt, 132, 320));
+    EXPECT_TRUE(waitForPanel([&](const WindowInfo& shown) {
+        return shown.viewable && shown.x == (kScreenWidth - width) / 2 && shown.y == 0 &&
+               shown.height == kTopPanel;
+    })) << "the island is "
+        << panelInfo().height << " high at " << panelInfo().x << ", not the top panel's " << kTopPanel;
+    shoot("two-monitors-island");
+    session().stop(panel_);
+
+    ASSERT_NO_FATAL_FAILURE(startPanel({{"island", false}}));
+    EXPECT_TRUE(waitForPanel([&](const WindowInfo& shown) {
+        return shown.viewable && shown.height == 40 && shown.y == kTopPanel + 8;
+    })) << "the pill is at y "
+        << panelInfo().y << ", over the top panel";
+    EXPECT_LT(panelInfo().x + panelInfo().width, kScreenWidth) << "on the primary monitor";
 }
 
 } // namespace

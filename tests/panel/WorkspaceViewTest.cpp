@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 
@@ -249,6 +251,77 @@ TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
     view->hover(false);
     runEventsFor(600);
     EXPECT_EQ(collapses, 0);
+}
+
+// The panel's menu, or a shelf item's, takes the pointer from a hover-opened panel: the panel
+// stays open while the menu is up; closed with the pointer outside, it collapses after the delay,
+// closed with the pointer inside, it stays.
+TEST_F(WorkspaceViewTest, AMenuOverAHoverOpenedPanelKeepsItOpenUntilItCloses) {
+    auto view = makeView();
+    model->setExpanded(true);
+    model->expandedByHover = true;
+    resize(*view);
+    const QPoint inside = view->mapToGlobal(view->rect().center());
+    const QPoint outside = view->mapToGlobal(QPoint(view->width() + 60, view->height() + 60));
+    for (const bool closedOutside : {true, false}) {
+        SCOPED_TRACE(closedOutside ? "closed outside" : "closed inside");
+        QCursor::setPos(inside);
+        runEventsFor(20);
+        collapses = 0;
+        QMenu menu;
+        menu.addAction(QStringLiteral("Entry"));
+        menu.popup(inside);
+        ASSERT_TRUE(runEventsUntil([&] { return menu.isVisible(); }));
+        // The menu's grab takes the pointer from the panel.
+        view->hover(false);
+        runEventsFor(700);
+        EXPECT_EQ(collapses, 0) << "collapsed under the open menu";
+
+        QCursor::setPos(closedOutside ? outside : inside);
+        runEventsFor(20);
+        sinceLeave.start();
+        menu.hide();
+        if (closedOutside) {
+            ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; }));
+            EXPECT_GE(collapsedAfter, 440);
+        } else {
+            runEventsFor(700);
+            EXPECT_EQ(collapses, 0);
+        }
+    }
+}
+
+// "Get started" may shrink a hover-opened panel from under the pointer: the leave that follows
+// isn't the user's and keeps the panel open; the next visit's leave collapses it.
+TEST_F(WorkspaceViewTest, ALeaveCausedByThePanelShrinkingDoesNotCollapseIt) {
+    auto view = makeView();
+    model->setExpanded(true);
+    model->expandedByHover = true;
+    resize(*view);
+    const int height = view->height();
+    QCursor::setPos(view->mapToGlobal(QPoint(view->width() / 2, height - 10)));
+    runEventsFor(20);
+    view->hover(true);
+    view->resize(view->width(), height - 100);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view.get(), &leave);
+    runEventsFor(700);
+    EXPECT_EQ(collapses, 0) << "the shrinking's leave collapsed the panel";
+
+    view->hover(true);
+    sinceLeave.start();
+    view->hover(false);
+    ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; })) << "the next real leave";
+    EXPECT_GE(collapsedAfter, 440);
+
+    // Shrinking with the pointer still inside: its next leave is the user's.
+    view->resize(view->width(), height);
+    QCursor::setPos(view->mapToGlobal(QPoint(view->width() / 2, 10)));
+    runEventsFor(20);
+    view->hover(true);
+    view->resize(view->width(), height - 100);
+    view->hover(false);
+    EXPECT_TRUE(runEventsUntil([this] { return collapses == 2; }));
 }
 
 TEST_F(WorkspaceViewTest, ChildrenDrawInThePanelThemeAndAppearance) {

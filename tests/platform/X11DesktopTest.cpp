@@ -227,6 +227,45 @@ TEST_F(X11DesktopTest, FollowsTheActiveWindowInAndOutOfFullScreen) {
     EXPECT_EQ(changes, 4) << "the first window is no longer followed";
 }
 
+TEST_F(X11DesktopTest, SaysWhenAnotherWindowBecomesActive) {
+    std::vector<std::optional<Desktop::WindowId>> seen;
+    desktop->setOnActiveChange([&] { seen.push_back(desktop->activeWindow()); });
+    const std::uint32_t first = other->window(QRect(0, 0, 200, 100));
+    const std::uint32_t second = other->window(QRect(10, 10, 200, 100));
+    for (const std::uint32_t window : {first, second}) {
+        other->setActive(window);
+        EXPECT_TRUE(spinUntil([&] { return !seen.empty() && seen.back() == window; }));
+    }
+}
+
+// The window manager keeps one work area per workspace; the current one counts, and each change
+// is announced.
+TEST_F(X11DesktopTest, ReadsTheCurrentWorkspacesWorkAreaAndFollowsIt) {
+    int areaChanges = 0;
+    desktop->setOnWorkAreaChange([&] { ++areaChanges; });
+    EXPECT_EQ(desktop->workArea(), std::nullopt) << "no window manager says";
+
+    other->setWindows(other->root(), "_NET_WORKAREA", {0, 32, 1280, 768, 0, 0, 1280, 800}, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 1; }));
+    EXPECT_EQ(desktop->workArea(), QRect(0, 32, 1280, 768));
+    EXPECT_EQ(X11Desktop::create()->workArea(), QRect(0, 32, 1280, 768)) << "read at creation";
+
+    other->setWindows(other->root(), "_NET_CURRENT_DESKTOP", {1}, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 2; }));
+    EXPECT_EQ(desktop->workArea(), QRect(0, 0, 1280, 800));
+
+    other->setWindows(other->root(), "_NET_CURRENT_DESKTOP", {5}, XCB_ATOM_CARDINAL);
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 3; }));
+    EXPECT_EQ(desktop->workArea(), QRect(0, 32, 1280, 768)) << "a workspace without its own: the first";
+
+    for (const char* name : {"_NET_WORKAREA", "_NET_CURRENT_DESKTOP"}) {
+        xcb_delete_property(other->connection(), other->root(), other->atom(name));
+    }
+    xcb_flush(other->connection());
+    ASSERT_TRUE(spinUntil([&] { return areaChanges == 4; }));
+    EXPECT_EQ(desktop->workArea(), std::nullopt);
+}
+
 TEST_F(X11DesktopTest, AFullScreenWindowThatGoesAwayIsForgotten) {
     const std::uint32_t window = other->window(QRect(0, 0, 1280, 800));
     other->setStates(window, {"_NET_WM_STATE_FULLSCREEN"});
@@ -313,6 +352,38 @@ TEST_F(X11DesktopTest, KeepsTheIslandAboveWindowsRaisedLater) {
     // A window manager announces each restacking in this property.
     other->setWindows(other->root(), "_NET_CLIENT_LIST_STACKING", {later});
     EXPECT_TRUE(spinUntil([&] { return topmost() == static_cast<std::uint32_t>(island.winId()); }));
+    desktop->keepOnTop(nullptr);
+}
+
+// A menu opened over the island (its own, or a shelf item's) stays over it when the island is
+// raised again.
+TEST_F(X11DesktopTest, KeepsItsOwnMenusAboveTheIsland) {
+    QWindow island;
+    island.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    island.setGeometry(100, 0, 300, 300);
+    island.show();
+    desktop->keepOnTop(&island);
+    QWindow menu;
+    menu.setFlags(Qt::Popup);
+    menu.setGeometry(150, 100, 120, 100);
+    menu.show();
+    const std::uint32_t later = other->window(QRect(0, 0, 600, 400));
+    const auto stack = [&] {
+        auto* reply = xcb_query_tree_reply(other->connection(),
+                                           xcb_query_tree(other->connection(), other->root()), nullptr);
+        const std::uint32_t* children = xcb_query_tree_children(reply);
+        std::vector<std::uint32_t> result(children, children + xcb_query_tree_children_length(reply));
+        std::free(reply);
+        return result;
+    };
+    ASSERT_EQ(stack().back(), later);
+    other->setWindows(other->root(), "_NET_CLIENT_LIST_STACKING", {later});
+    const std::vector<std::uint32_t> topTwo = {static_cast<std::uint32_t>(island.winId()),
+                                               static_cast<std::uint32_t>(menu.winId())};
+    EXPECT_TRUE(spinUntil([&] {
+        const std::vector<std::uint32_t> windows = stack();
+        return windows.size() >= 2 && std::vector<std::uint32_t>(windows.end() - 2, windows.end()) == topTwo;
+    })) << "the menu is not right above the island";
     desktop->keepOnTop(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,11 +21,33 @@
 namespace orlavo {
 namespace {
 
+// A place in the content with a menu of its own, as a shelf item has; it counts what reaches it.
+class ItemWithMenu : public QWidget {
+  public:
+    explicit ItemWithMenu(QWidget* parent) : QWidget(parent) {
+        setObjectName("item");
+        setGeometry(kArea);
+    }
+    static constexpr QRect kArea{200, 0, 40, 20};
+    int offers = 0;
+    int presses = 0;
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        ++offers;
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
 // Content that opens the collapsed panel on any press, whatever the button: a secondary click
-// must still never reach it.
+// must still never reach it as a click.
 class OpeningContent : public QWidget {
   public:
-    explicit OpeningContent(AppModel& model) : model_(model) { setObjectName("content"); }
+    explicit OpeningContent(AppModel& model) : model_(model) {
+        setObjectName("content");
+        new ItemWithMenu(this);
+    }
 
   protected:
     void mousePressEvent(QMouseEvent*) override {
@@ -37,8 +60,9 @@ class OpeningContent : public QWidget {
     AppModel& model_;
 };
 
-// Another application's window; far from the small ids the offscreen platform gives our own.
+// Other applications' windows; far from the small ids the offscreen platform gives our own.
 constexpr Desktop::WindowId kOtherWindow = 0x3a00007;
+constexpr Desktop::WindowId kThirdWindow = 0x3c00012;
 
 class AppDelegateTest : public ::testing::Test {
   protected:
@@ -75,14 +99,18 @@ class AppDelegateTest : public ::testing::Test {
     WorkspacePanel& panel() { return *delegate->panel(); }
     QRect screen() const { return QGuiApplication::primaryScreen()->geometry(); }
 
-    void click(Qt::MouseButton button) {
-        const QPointF inside(10, 10);
+    void click(Qt::MouseButton button, QPointF inside = QPointF(10, 10)) {
         QMouseEvent press(QEvent::MouseButtonPress, inside, panel().mapToGlobal(inside), button, button,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(panel().windowHandle(), &press);
         QMouseEvent release(QEvent::MouseButtonRelease, inside, panel().mapToGlobal(inside), button,
                             Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(panel().windowHandle(), &release);
+    }
+
+    // Waits for Qt to give the window the keyboard.
+    static bool focusReaches(const QWindow* window) {
+        return test::runEventsUntil([window] { return QGuiApplication::focusWindow() == window; });
     }
 
     test::TemporaryFolder folder;
@@ -216,16 +244,52 @@ TEST_F(AppDelegateTest, TheKeyboardStaysWithAWindowTheUserChoseMeanwhile) {
     desktop->active = kOtherWindow;
     launch();
     delegate->openWorkspace();
-    ASSERT_TRUE(
-        test::runEventsUntil([this] { return QGuiApplication::focusWindow() == panel().windowHandle(); }));
+    ASSERT_TRUE(focusReaches(panel().windowHandle()));
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(test::runEventsUntil([&] { return QGuiApplication::focusWindow() == other.windowHandle(); }));
+    ASSERT_TRUE(focusReaches(other.windowHandle()));
+    desktop->setActive(static_cast<Desktop::WindowId>(other.winId()));
     delegate->collapse();
     EXPECT_TRUE(desktop->activated.empty());
     EXPECT_FALSE(panel().acceptsFocus());
 }
+
+// Opened by a click, then the user works in another window (or the settings window the gear
+// opened), then presses the panel's collapse button: the keyboard goes to that window, though the
+// collapse runs before the window system reports the panel's own focus.
+class CollapseByAPress : public AppDelegateTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CollapseByAPress, GivesTheKeyboardToTheWindowUsedLast) {
+    const bool settingsWindow = GetParam();
+    desktop->active = kOtherWindow;
+    launch();
+    delegate->openWorkspace();
+    ASSERT_TRUE(focusReaches(panel().windowHandle()));
+
+    QWidget other;
+    Desktop::WindowId usedLast = kThirdWindow;
+    if (settingsWindow) {
+        delegate->showSettings();
+        usedLast = static_cast<Desktop::WindowId>(delegate->settings()->winId());
+    } else {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(focusReaches(other.windowHandle()));
+    }
+    desktop->setActive(usedLast);
+    test::runEventsFor(20);
+    desktop->activated.clear();
+
+    click(Qt::LeftButton);
+    // The island has the keyboard now: the window manager reports no active window.
+    desktop->setActive(std::nullopt);
+    delegate->collapse();
+    EXPECT_EQ(desktop->activated, std::vector<Desktop::WindowId>{usedLast});
+    EXPECT_FALSE(panel().acceptsFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherApplicationOrSettings, CollapseByAPress, ::testing::Bool());
 
 TEST_F(AppDelegateTest, EscapeCollapses) {
     desktop->active = kOtherWindow;
@@ -249,6 +313,24 @@ TEST_F(AppDelegateTest, ASecondaryClickOpensTheMenuAndNeverThePanel) {
 
     click(Qt::LeftButton);
     EXPECT_TRUE(model().expanded()) << "the primary button still reaches the content";
+}
+
+// A place with a menu of its own (a shelf item) gets the secondary click's offer; the panel's
+// menu opens everywhere else.
+TEST_F(AppDelegateTest, ASecondaryClickOnAPlaceWithItsOwnMenuOpensThatMenu) {
+    launch();
+    auto* item = panel().findChild<ItemWithMenu*>("item");
+    ASSERT_NE(item, nullptr);
+    click(Qt::RightButton, QPointF(ItemWithMenu::kArea.center()));
+    EXPECT_EQ(item->offers, 1);
+    EXPECT_FALSE(delegate->menu()->isVisible());
+    EXPECT_EQ(item->presses, 0) << "never as a click";
+    EXPECT_FALSE(model().expanded());
+
+    click(Qt::RightButton, QPointF(10, 10));
+    EXPECT_EQ(item->offers, 1);
+    EXPECT_TRUE(delegate->menu()->isVisible());
+    delegate->menu()->hide();
 }
 
 TEST_F(AppDelegateTest, MenuEntriesInOrderServeTrayAndPanel) {
@@ -312,6 +394,45 @@ TEST_F(AppDelegateTest, FullScreenWindowOnItsScreenHidesThePanelUnlessAllowed) {
     delegate->hidePanel();
     desktop->setFullScreen(std::nullopt);
     EXPECT_FALSE(panel().isVisible()) << "Hide Panel still holds";
+}
+
+// Only a window the window manager leaves alone stays above a full-screen one: the pill becomes
+// one while it shows over it, and is kept on top like the island.
+TEST_F(AppDelegateTest, ThePillOverAFullScreenWindowIsKeptOnTopLikeTheIsland) {
+    launch();
+    model().setIsland(false);
+    model().setFullscreen(true);
+    const QRect pill = panel().geometry();
+    EXPECT_EQ(desktop->onTop, nullptr);
+
+    desktop->setFullScreen(screen());
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(panel().windowHandle()->flags().testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_EQ(desktop->onTop, panel().windowHandle());
+    EXPECT_EQ(panel().geometry(), pill) << "still the pill, where it was";
+
+    desktop->setFullScreen(std::nullopt);
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_FALSE(panel().windowHandle()->flags().testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_EQ(desktop->onTop, nullptr);
+    EXPECT_EQ(panel().geometry(), pill);
+}
+
+// Qt may report a screen without its top panel (it does at start with several monitors): the
+// band and the pill follow the desktop's work area, and its changes.
+TEST_F(AppDelegateTest, TheDesktopsWorkAreaPlacesThePanel) {
+    desktop->workArea = screen().adjusted(0, 32, 0, 0);
+    launch();
+    EXPECT_EQ(model().topBand(), 32);
+    EXPECT_EQ(panel().geometry().height(), 32);
+    model().setIsland(false);
+    EXPECT_EQ(panel().geometry().y(), screen().y() + 40);
+
+    desktop->setWorkArea(std::nullopt);
+    EXPECT_TRUE(test::runEventsUntil([this] { return panel().geometry().y() == screen().y() + 8; }));
+    desktop->setWorkArea(screen().adjusted(0, 48, 0, 0));
+    EXPECT_TRUE(test::runEventsUntil([this] { return panel().geometry().y() == screen().y() + 56; }));
+    EXPECT_EQ(model().topBand(), 48);
 }
 
 TEST_F(AppDelegateTest, WithoutACompositorClipsToTheSurfaceAndDropsTheSpring) {

@@ -115,6 +115,9 @@ std::optional<WindowId> windowIdIn(const std::string& line) {
 
 std::vector<std::string> DesktopSession::missingTools(const Options& options) {
     std::vector<std::string> tools = {"Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert"};
+    if (!options.monitors.empty()) {
+        tools.push_back("xrandr");
+    }
     if (options.windowManager) {
         tools.push_back("openbox");
         if (options.topPanel) {
@@ -146,7 +149,8 @@ DesktopSession::DesktopSession(Options options) : options_(std::move(options)) {
         error_ = "missing: " + missing.front();
         return;
     }
-    if (startServer() && options_.windowManager && startWindowManager() && options_.topPanel) {
+    if (startServer() && splitIntoMonitors() && options_.windowManager && startWindowManager() &&
+        options_.topPanel) {
         startTopPanel();
     }
 }
@@ -349,6 +353,31 @@ bool DesktopSession::startServer() {
     return true;
 }
 
+// The first monitor takes the server's one output, so it is the primary one; the others have none.
+bool DesktopSession::splitIntoMonitors() {
+    for (std::size_t index = 0; index < options_.monitors.size(); ++index) {
+        const Monitor& monitor = options_.monitors[index];
+        // About 96 pixels to the inch.
+        const std::string geometry =
+            std::to_string(monitor.width) + "/" + std::to_string(monitor.width * 254 / 960) + "x" +
+            std::to_string(monitor.height) + "/" + std::to_string(monitor.height * 254 / 960) + "+" +
+            std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+        const std::string name = "MONITOR-" + std::to_string(index + 1);
+        if (!run({"xrandr", "--setmonitor", name, geometry, index == 0 ? "screen" : "none"})) {
+            error_ = "xrandr could not make monitor " + name;
+            return false;
+        }
+    }
+    if (!options_.monitors.empty()) {
+        const std::string list = run({"xrandr", "--listmonitors"}).value_or("");
+        if (list.find("Monitors: " + std::to_string(options_.monitors.size())) == std::string::npos) {
+            error_ = "the screen is not split into monitors: " + list;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DesktopSession::startWindowManager() {
     if (start({"openbox", "--sm-disable"}) == 0 ||
         !waitUntil(
@@ -362,7 +391,10 @@ bool DesktopSession::startWindowManager() {
 
 bool DesktopSession::startTopPanel() {
     const std::filesystem::path rc = folder_ / "tint2rc";
-    std::ofstream(rc) << kTint2Configuration;
+    std::ofstream(rc) << kTint2Configuration
+                      << (options_.topPanelMonitor > 0
+                              ? "panel_monitor = " + std::to_string(options_.topPanelMonitor) + "\n"
+                              : std::string());
     const pid_t pid = start({"tint2", "-c", rc.string()});
     const std::string workArea = "= 0, 32, " + std::to_string(options_.width) + ", ";
     const bool up =

@@ -31,12 +31,25 @@ struct WindowInfo {
 // in reverse order, when the session goes. No test framework is needed, so benches use it too.
 class DesktopSession {
   public:
+    // A monitor's part of the screen, in pixels.
+    struct Monitor {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     struct Options {
         int width = 1920;
         int height = 1080;
+        // The screen split into these monitors (RandR monitors, as a desktop with several displays
+        // has them), the first one primary; none: one monitor, the whole screen.
+        std::vector<Monitor> monitors;
         bool windowManager = true;
         // tint2 as a top panel with a tray; needs the window manager.
         bool topPanel = true;
+        // The monitor tint2 shows on, counted from 1; 0: on every monitor.
+        int topPanelMonitor = 0;
         // Where screenshots go; nothing means the session's temporary folder.
         std::filesystem::path screenshots;
     };
@@ -118,6 +131,7 @@ class DesktopSession {
 
   private:
     bool startServer();
+    bool splitIntoMonitors();
     bool startWindowManager();
     bool startTopPanel();
     pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,

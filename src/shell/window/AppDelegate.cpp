@@ -39,6 +39,8 @@ AppDelegate::~AppDelegate() {
     model_.collapsePanel = {};
     if (parts_.desktop) {
         parts_.desktop->setOnFullScreenChange({});
+        parts_.desktop->setOnActiveChange({});
+        parts_.desktop->setOnWorkAreaChange({});
         parts_.desktop->keepOnTop(nullptr);
     }
     if (parts_.sleepWatcher) {
@@ -137,6 +139,17 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
                 self->applyVisibility();
             }
         });
+        parts_.desktop->setOnActiveChange([self] {
+            if (self) {
+                self->noteActiveWindow();
+            }
+        });
+        parts_.desktop->setOnWorkAreaChange([self] {
+            if (self) {
+                self->displayTimer_.start();
+            }
+        });
+        noteActiveWindow();
     }
 
     // 7.
@@ -231,7 +244,7 @@ void AppDelegate::position() {
     const QList<QScreen*> screens = currentScreens();
     std::vector<PanelPlacement::Screen> described;
     for (const QScreen* screen : screens) {
-        described.push_back({AppModel::id(screen), screen->geometry(), screen->availableGeometry()});
+        described.push_back({AppModel::id(screen), screen->geometry(), freeArea(*screen)});
     }
     const std::optional<std::size_t> chosen = PanelPlacement::chooseScreen(described, model_.displayID());
     if (!chosen) {
@@ -261,9 +274,6 @@ void AppDelegate::position() {
     panel_->setGeometry(PanelPlacement::frame(screen, primary, size, island));
     panel_->setShape(!blended ? content_.shape : std::function<QPainterPath()>());
     applyVisibility();
-    if (parts_.desktop) {
-        parts_.desktop->keepOnTop(island ? panel_->windowHandle() : nullptr);
-    }
 }
 
 void AppDelegate::expand(bool explicitly) {
@@ -341,6 +351,14 @@ void AppDelegate::quit() {
     }
 }
 
+// Qt reads the desktop's work area only when it changes: with several monitors every screen starts
+// out free of panels. The work area is one rectangle for the whole desktop.
+QRect AppDelegate::freeArea(const QScreen& screen) const {
+    const std::optional<QRect> work = parts_.desktop ? parts_.desktop->workArea() : std::nullopt;
+    const QRect free = work ? screen.geometry() & *work : QRect();
+    return free.isEmpty() ? screen.availableGeometry() : free;
+}
+
 bool AppDelegate::fullScreenHere() const {
     if (!parts_.desktop || !screen_) {
         return false;
@@ -353,52 +371,65 @@ void AppDelegate::applyVisibility() {
     if (!panel_) {
         return;
     }
-    const bool wanted = ordered_ && (model_.fullscreen() || !fullScreenHere());
-    if (wanted == panel_->isVisible()) {
-        return;
+    const bool fullScreen = fullScreenHere();
+    panel_->setAboveFullScreen(fullScreen && model_.fullscreen());
+    const bool wanted = ordered_ && (model_.fullscreen() || !fullScreen);
+    if (wanted != panel_->isVisible()) {
+        if (wanted) {
+            panel_->show();
+            panel_->raise();
+        } else {
+            releaseFocus();
+            panel_->hide();
+        }
     }
-    if (wanted) {
-        panel_->show();
-        panel_->raise();
-    } else {
-        releaseFocus();
-        panel_->hide();
+    if (parts_.desktop) {
+        parts_.desktop->keepOnTop(panel_->bypassesWindowManager() ? panel_->windowHandle() : nullptr);
     }
 }
 
+// The panel itself counts for nothing: as the pill it may become the active window, and while the
+// island has the keyboard the window manager reports none.
+void AppDelegate::noteActiveWindow() {
+    if (!parts_.desktop || !panel_) {
+        return;
+    }
+    const std::optional<Desktop::WindowId> active = parts_.desktop->activeWindow();
+    if (active && *active != static_cast<Desktop::WindowId>(panel_->winId())) {
+        lastActive_ = active;
+    }
+}
+
+// Each time, so the keyboard goes back to the window the user was in last, also when they went on
+// to another window (or the settings window) since the panel first took it.
 void AppDelegate::takeFocus() {
     if (!panel_ || !panel_->isVisible()) {
         return;
     }
     const auto own = static_cast<Desktop::WindowId>(panel_->winId());
-    if (!focused_) {
-        focused_ = true;
-        focusReturn_.reset();
-        if (parts_.desktop) {
-            const std::optional<Desktop::WindowId> active = parts_.desktop->activeWindow();
-            if (active && *active != own) {
-                focusReturn_ = active;
-            }
-        }
-    }
+    noteActiveWindow();
+    focused_ = true;
+    focusReturn_ = lastActive_;
     panel_->setAcceptsFocus(true);
     panel_->raise();
     panel_->activateWindow();
     // A managed window may meet the window manager's focus-stealing prevention.
-    if (!panel_->island() && parts_.desktop) {
+    if (!panel_->bypassesWindowManager() && parts_.desktop) {
         parts_.desktop->activate(own);
     }
 }
 
+// Decided by what the desktop reports, not by Qt's focus window: that one still names the old
+// window until the window system's focus event for the panel arrives.
 void AppDelegate::releaseFocus() {
     if (!focused_) {
         return;
     }
     focused_ = false;
-    // The user may have moved on to another window meanwhile; that one keeps the keyboard.
-    const bool holding = QGuiApplication::focusWindow() == panel_->windowHandle();
     panel_->setAcceptsFocus(false);
-    if (parts_.desktop && focusReturn_ && holding) {
+    noteActiveWindow();
+    // The user may have moved on to another window meanwhile; that one keeps the keyboard.
+    if (parts_.desktop && focusReturn_ && lastActive_ == focusReturn_) {
         parts_.desktop->activate(*focusReturn_);
     }
     focusReturn_.reset();

@@ -98,6 +98,8 @@ class AppDelegate : public QObject {
     void watchScreen(QScreen* screen);
     void applyVisibility();
     bool fullScreenHere() const;
+    QRect freeArea(const QScreen& screen) const;
+    void noteActiveWindow();
     void takeFocus();
     void releaseFocus();
     void pressed();
@@ -114,7 +116,10 @@ class AppDelegate : public QObject {
     QPointer<QScreen> screen_;
     // Shown unless "Hide Panel" ordered it out.
     bool ordered_ = false;
-    // The panel took the keyboard from this window, which gets it back on collapse.
+    // The window the desktop reported active last, other than the panel.
+    std::optional<Desktop::WindowId> lastActive_;
+    // The panel took the keyboard from this window, which gets it back on collapse unless the user
+    // went on to another one meanwhile.
     bool focused_ = false;
     std::optional<Desktop::WindowId> focusReturn_;
     // Several screen signals arrive for one change; they are handled once.
