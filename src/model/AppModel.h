@@ -211,7 +211,9 @@ class AppModel : public QObject {
     const std::vector<ShelfItem>& shelf() const { return shelf_; }
     void setShelf(const std::vector<ShelfItem>& value);
     ClaudeLink::State claudeLink() const { return claudeLink_; }
-    void setClaudeLink(ClaudeLink::State value);
+    // Why Claude Code's settings are left alone, shown by the settings window's link row.
+    ClaudeLink::Reason claudeLinkReason() const { return claudeLinkReason_; }
+    void setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason = ClaudeLink::Reason::none);
 
     // Plain fields.
     TimePoint lastInteraction() const { return lastInteraction_; }
@@ -348,6 +350,7 @@ class AppModel : public QObject {
     double measuredFocus_ = 0;
     std::vector<ShelfItem> shelf_;
     ClaudeLink::State claudeLink_ = ClaudeLink::State::noClaude;
+    ClaudeLink::Reason claudeLinkReason_ = ClaudeLink::Reason::none;
 
     TimePoint lastInteraction_;
     std::int64_t careTick_ = 0;
