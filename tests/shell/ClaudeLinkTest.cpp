@@ -20,6 +20,61 @@ namespace {
 
 constexpr const char* kExecutable = "/opt/Orlavo/bin/Orlavo";
 
+// Another program saving Claude Code's settings while the link edits them.
+enum class Save { renameOver, inPlace, deleteAndCreate };
+
+void save(Save how, const std::filesystem::path& path, std::string_view bytes) {
+    switch (how) {
+    case Save::renameOver:
+        writeFile(path.string() + ".editor-tmp", bytes);
+        std::filesystem::rename(path.string() + ".editor-tmp", path);
+        return;
+    case Save::inPlace:
+        writeFile(path, bytes);
+        return;
+    case Save::deleteAndCreate:
+        std::filesystem::remove(path);
+        writeFile(path, bytes);
+        return;
+    }
+}
+
+const char* nameOf(Save how) {
+    switch (how) {
+    case Save::renameOver:
+        return "renames over";
+    case Save::inPlace:
+        return "rewrites in place";
+    case Save::deleteAndCreate:
+        return "deletes and re-creates";
+    }
+    return "";
+}
+
+// The user's keys, with a value of `model` that keeps the file's size, so a rewrite in place
+// can't be told by its size.
+nlohmann::json userSettings(int trial) {
+    char model[8];
+    std::snprintf(model, sizeof model, "m%03d", trial % 1000);
+    return {{"model", model},
+            {"permissions", {{"allow", {"Bash(git status)", "Read(~/src/**)"}}}},
+            {"env", {{"EDITOR", "vim"}}},
+            {"cleanupPeriodDays", 30}};
+}
+
+// What the other writer saves over `settings`: every other trial it adds a key, otherwise it only
+// changes a value and keeps the size.
+nlohmann::json theirSave(nlohmann::json settings, int trial) {
+    settings["model"] = userSettings(trial + 1)["model"];
+    if (trial % 2 == 0) {
+        settings["theme"] = "dark";
+    }
+    return settings;
+}
+
+constexpr Save kEverySave[] = {Save::renameOver, Save::inPlace, Save::deleteAndCreate};
+constexpr int kTrials = 100;
+
 class ClaudeLinkTest : public ::testing::Test {
   protected:
     ClaudeLink link(std::string executable = kExecutable, bool demo = false) const {
@@ -28,6 +83,21 @@ class ClaudeLinkTest : public ::testing::Test {
     // A link with another writer that acts right after each read of an edit.
     ClaudeLink linkWith(std::function<void(int attempt)> afterRead) const {
         return ClaudeLink({home.path(), kExecutable, false}, std::move(afterRead));
+    }
+    // A link with another writer that saves once, right after the first read; `reads` counts the
+    // reads of the edit.
+    ClaudeLink linkSavingOnce(Save how, const nlohmann::json& theirs, int* reads = nullptr) const {
+        return linkWith([this, how, bytes = theirs.dump(), reads](int attempt) {
+            if (reads) {
+                *reads = attempt + 1;
+            }
+            if (attempt == 0) {
+                save(how, settings(), bytes);
+            }
+        });
+    }
+    nlohmann::json ownStatusLine() const {
+        return {{"type", "command"}, {"command", link().statusLineCommand()}};
     }
     std::filesystem::path claudeFolder() const { return home / ".claude"; }
     std::filesystem::path settings() const { return claudeFolder() / "settings.json"; }
@@ -144,9 +214,7 @@ TEST_F(ClaudeLinkTest, NoClaudeFolderAndDemo) {
 TEST_F(ClaudeLinkTest, ConnectCreatesTheSettingsWithoutABackup) {
     std::filesystem::create_directories(claudeFolder());
     ASSERT_TRUE(link().connect());
-    EXPECT_EQ(
-        settingsJson(),
-        (nlohmann::json{{"statusLine", {{"type", "command"}, {"command", link().statusLineCommand()}}}}));
+    EXPECT_EQ(settingsJson(), (nlohmann::json{{"statusLine", ownStatusLine()}}));
     EXPECT_FALSE(std::filesystem::exists(backup()));
     EXPECT_EQ(link().state(), State::connected);
 }
@@ -303,81 +371,25 @@ TEST_F(ClaudeLinkTest, SettingsItCantReadOrWriteBackExactlyAreLeftAlone) {
     EXPECT_EQ(link().status(), (ClaudeLink::Status{State::available, ClaudeLink::Reason::none}));
     ASSERT_TRUE(link().connect());
     nlohmann::json expected = *parseJsonDocument(exact);
-    expected["statusLine"] = {{"type", "command"}, {"command", link().statusLineCommand()}};
+    expected["statusLine"] = ownStatusLine();
     EXPECT_EQ(settingsJson(), expected);
     EXPECT_TRUE(writesBackExactly(readFile(settings())));
 }
 
-namespace {
-
-// Another program saving Claude Code's settings while the link edits them.
-enum class Save { renameOver, inPlace, deleteAndCreate };
-
-void save(Save how, const std::filesystem::path& path, std::string_view bytes) {
-    switch (how) {
-    case Save::renameOver:
-        writeFile(path.string() + ".editor-tmp", bytes);
-        std::filesystem::rename(path.string() + ".editor-tmp", path);
-        return;
-    case Save::inPlace:
-        writeFile(path, bytes);
-        return;
-    case Save::deleteAndCreate:
-        std::filesystem::remove(path);
-        writeFile(path, bytes);
-        return;
-    }
-}
-
-const char* nameOf(Save how) {
-    switch (how) {
-    case Save::renameOver:
-        return "renames over";
-    case Save::inPlace:
-        return "rewrites in place";
-    case Save::deleteAndCreate:
-        return "deletes and re-creates";
-    }
-    return "";
-}
-
-// The user's keys, with a value of `model` that keeps the file's size, so a rewrite in place
-// can't be told by its size.
-nlohmann::json userSettings(int trial) {
-    char model[8];
-    std::snprintf(model, sizeof model, "m%03d", trial % 1000);
-    return {{"model", model},
-            {"permissions", {{"allow", {"Bash(git status)", "Read(~/src/**)"}}}},
-            {"env", {{"EDITOR", "vim"}}},
-            {"cleanupPeriodDays", 30}};
-}
-
-} // namespace
-
 TEST_F(ClaudeLinkTest, ConnectKeepsEveryKeyAnotherWriterSavesMeanwhile) {
-    constexpr int kTrials = 100;
     std::filesystem::create_directories(claudeFolder());
-    for (const Save how : {Save::renameOver, Save::inPlace, Save::deleteAndCreate}) {
+    for (const Save how : kEverySave) {
         SCOPED_TRACE(nameOf(how));
         int lost = 0;
         for (int trial = 0; trial < kTrials; ++trial) {
             std::filesystem::remove(backup());
             const std::string original = userSettings(trial).dump();
             writeSettings(original);
-            // Every other trial the writer adds a key; otherwise it changes a value and keeps the size.
-            nlohmann::json theirs = userSettings(trial + 1);
-            if (trial % 2 == 0) {
-                theirs["theme"] = "dark";
-            }
+            const nlohmann::json theirs = theirSave(userSettings(trial), trial);
             int reads = 0;
-            const bool connected = linkWith([&](int attempt) {
-                                       reads = attempt + 1;
-                                       if (attempt == 0) {
-                                           save(how, settings(), theirs.dump());
-                                       }
-                                   }).connect();
+            const bool connected = linkSavingOnce(how, theirs, &reads).connect();
             nlohmann::json expected = theirs;
-            expected["statusLine"] = {{"type", "command"}, {"command", link().statusLineCommand()}};
+            expected["statusLine"] = ownStatusLine();
             const nlohmann::json result = settingsJson();
             lost += result == expected ? 0 : 1;
             EXPECT_TRUE(connected);
@@ -392,19 +404,14 @@ TEST_F(ClaudeLinkTest, ConnectKeepsEveryKeyAnotherWriterSavesMeanwhile) {
 TEST_F(ClaudeLinkTest, ConnectInTheGapOfADeleteAndCreateNeverCreatesAnEmptyFile) {
     // The link reads while the file is gone; the writer's new file appears before the link
     // creates one of its own.
-    constexpr int kTrials = 100;
     std::filesystem::create_directories(claudeFolder());
     int lost = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         std::filesystem::remove(settings());
         const nlohmann::json theirs = userSettings(trial);
-        ASSERT_TRUE(linkWith([&](int attempt) {
-                        if (attempt == 0) {
-                            writeSettings(theirs.dump());
-                        }
-                    }).connect());
+        ASSERT_TRUE(linkSavingOnce(Save::inPlace, theirs).connect());
         nlohmann::json expected = theirs;
-        expected["statusLine"] = {{"type", "command"}, {"command", link().statusLineCommand()}};
+        expected["statusLine"] = ownStatusLine();
         lost += settingsJson() == expected ? 0 : 1;
     }
     EXPECT_EQ(lost, 0) << "of " << kTrials << " trials";
@@ -413,26 +420,17 @@ TEST_F(ClaudeLinkTest, ConnectInTheGapOfADeleteAndCreateNeverCreatesAnEmptyFile)
 }
 
 TEST_F(ClaudeLinkTest, DisconnectKeepsEveryKeyAnotherWriterSavesMeanwhile) {
-    constexpr int kTrials = 100;
     std::filesystem::create_directories(claudeFolder());
-    for (const Save how : {Save::renameOver, Save::inPlace, Save::deleteAndCreate}) {
+    for (const Save how : kEverySave) {
         SCOPED_TRACE(nameOf(how));
         int lost = 0;
         for (int trial = 0; trial < kTrials; ++trial) {
             nlohmann::json original = userSettings(trial);
-            original["statusLine"] = {{"type", "command"}, {"command", link().statusLineCommand()}};
+            original["statusLine"] = ownStatusLine();
             writeSettings(original.dump());
             writeFile(link().file(), "{}");
-            nlohmann::json theirs = original;
-            theirs["model"] = userSettings(trial + 1)["model"];
-            if (trial % 2 == 0) {
-                theirs["theme"] = "dark";
-            }
-            ASSERT_TRUE(linkWith([&](int attempt) {
-                            if (attempt == 0) {
-                                save(how, settings(), theirs.dump());
-                            }
-                        }).disconnect());
+            const nlohmann::json theirs = theirSave(original, trial);
+            ASSERT_TRUE(linkSavingOnce(how, theirs).disconnect());
             nlohmann::json expected = theirs;
             expected.erase("statusLine");
             lost += settingsJson() == expected ? 0 : 1;
@@ -443,16 +441,13 @@ TEST_F(ClaudeLinkTest, DisconnectKeepsEveryKeyAnotherWriterSavesMeanwhile) {
 }
 
 TEST_F(ClaudeLinkTest, AForeignStatusLineSavedMeanwhileIsNeverOverwritten) {
-    for (const Save how : {Save::renameOver, Save::inPlace, Save::deleteAndCreate}) {
+    for (const Save how : kEverySave) {
         SCOPED_TRACE(nameOf(how));
         writeSettings(R"({"model":"opus"})");
-        const std::string foreign = R"({"model":"opus","statusLine":{"type":"command","command":"line.sh"}})";
-        EXPECT_FALSE(linkWith([&](int attempt) {
-                         if (attempt == 0) {
-                             save(how, settings(), foreign);
-                         }
-                     }).connect());
-        EXPECT_EQ(readFile(settings()), foreign);
+        const nlohmann::json foreign = {{"model", "opus"},
+                                        {"statusLine", {{"type", "command"}, {"command", "line.sh"}}}};
+        EXPECT_FALSE(linkSavingOnce(how, foreign).connect());
+        EXPECT_EQ(readFile(settings()), foreign.dump());
         EXPECT_EQ(link().state(), State::otherStatusLine);
     }
 }
@@ -474,7 +469,7 @@ TEST_F(ClaudeLinkTest, AnEditGivesUpAfterItsAttemptsAgainstAWriterThatNeverStops
     writeFile(link().file(), "{}");
     EXPECT_FALSE(linkWith([&](int attempt) {
                      nlohmann::json theirs = userSettings(attempt);
-                     theirs["statusLine"] = {{"type", "command"}, {"command", link().statusLineCommand()}};
+                     theirs["statusLine"] = ownStatusLine();
                      last = theirs.dump();
                      save(Save::inPlace, settings(), last);
                  }).disconnect());
