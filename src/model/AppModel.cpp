@@ -624,8 +624,9 @@ void AppModel::setShelf(const std::vector<ShelfItem>& value) {
     saveShelf();
 }
 
-void AppModel::setClaudeLink(ClaudeLink::State value) {
+void AppModel::setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason) {
     claudeLink_ = value;
+    claudeLinkReason_ = reason;
     announce(Field::claudeLink);
 }
 

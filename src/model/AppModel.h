@@ -213,7 +213,9 @@ class AppModel : public QObject {
     const std::vector<ShelfItem>& shelf() const { return shelf_; }
     void setShelf(const std::vector<ShelfItem>& value);
     ClaudeLink::State claudeLink() const { return claudeLink_; }
-    void setClaudeLink(ClaudeLink::State value);
+    // Why Claude Code's settings are left alone, shown by the settings window's link row.
+    ClaudeLink::Reason claudeLinkReason() const { return claudeLinkReason_; }
+    void setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason = ClaudeLink::Reason::none);
     // False once the settings file could not be read whole or a write of it failed: changes then
     // last until the program ends.
     bool settingsKept() const;
@@ -370,6 +372,7 @@ class AppModel : public QObject {
     double measuredFocus_ = 0;
     std::vector<ShelfItem> shelf_;
     ClaudeLink::State claudeLink_ = ClaudeLink::State::noClaude;
+    ClaudeLink::Reason claudeLinkReason_ = ClaudeLink::Reason::none;
 
     TimePoint lastInteraction_;
     std::int64_t careTick_ = 0;

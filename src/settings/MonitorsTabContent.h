@@ -36,6 +36,7 @@ struct MonitorsInputs {
     bool trackCodex = true;
     bool trackGemini = true;
     ClaudeLink::State claudeLink = ClaudeLink::State::noClaude;
+    ClaudeLink::Reason claudeLinkReason = ClaudeLink::Reason::none;
     UsageSnapshot usage;
     bool scanning = false;
     bool meetingsEnabled = false;
@@ -53,11 +54,14 @@ struct MonitorsInputs {
     QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
-ClaudeLinkDetail claudeLinkDetail(ClaudeLink::State state);
+// The text and button for the state; a reason to leave the settings file alone has its own text
+// and no button.
+ClaudeLinkDetail claudeLinkDetail(ClaudeLink::State state,
+                                  ClaudeLink::Reason reason = ClaudeLink::Reason::none);
 
 namespace MonitorsTab {
 
-LinkRow linkRow(ClaudeLink::State state);
+LinkRow linkRow(ClaudeLink::State state, ClaudeLink::Reason reason = ClaudeLink::Reason::none);
 std::string geminiDetail(const UsageSnapshot& usage);
 // "Not yet" before the first scan, else "14:05 · 312 files" in the locale's short time of day.
 LastScanRow lastScan(const MonitorsInputs& inputs);

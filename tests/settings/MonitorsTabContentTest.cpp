@@ -62,6 +62,33 @@ TEST(ClaudeLinkRow, TextAndButtonPerState) {
               "connect. Connecting from the mount would break when it closes.");
 }
 
+TEST(ClaudeLinkRow, AReasonToLeaveTheSettingsAloneHasItsOwnTextAndNoButton) {
+    using Reason = ClaudeLink::Reason;
+    const std::pair<Reason, std::string> cases[] = {
+        {Reason::unreadable,
+         "Orlavo can't read Claude Code's settings file, so it leaves it alone. Limits stay an estimate."},
+        {Reason::inexact, "Claude Code's settings file holds a value Orlavo can't write back unchanged, so "
+                          "it leaves it alone."},
+    };
+    for (const auto& [reason, text] : cases) {
+        SCOPED_TRACE(toString(reason));
+        const LinkRow row = MonitorsTab::linkRow(State::otherStatusLine, reason);
+        EXPECT_EQ(row.label.detail, text);
+        EXPECT_FALSE(row.button);
+        // Whatever the state, so a button never offers an edit that would be refused.
+        EXPECT_EQ(MonitorsTab::linkRow(State::connected, reason), row);
+
+        MonitorsInputs in = inputs();
+        in.claudeLink = State::otherStatusLine;
+        in.claudeLinkReason = reason;
+        const auto rows = rowsOf<LinkRow>(MonitorsTab::content(in));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], row);
+    }
+    EXPECT_EQ(MonitorsTab::linkRow(State::otherStatusLine, Reason::none),
+              MonitorsTab::linkRow(State::otherStatusLine));
+}
+
 TEST(ClaudeLinkRow, ShownOnlyWhileClaudeCodeIsTracked) {
     MonitorsInputs in = inputs();
     in.claudeLink = State::connected;
