@@ -5,8 +5,11 @@
 //
 // coldMs is a new scanner's first scan with the page cache warm (an earlier scanner has read every
 // file); warmMs is a second scan with nothing changed. With --append, appendMs is a scan after a few
-// files of a private copy of DIR grew; DIR itself is never written.
+// files of a private copy of DIR grew; DIR itself is never written. When DIR holds the
+// usage-expected.json of usage_corpus, "expected" tells whether the cold scan found those figures.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +42,8 @@ TimePoint now() {
 // The time of one scan in milliseconds.
 double timed(UsageScanner& scanner, const Calendar& calendar, UsageSnapshot* snapshot = nullptr) {
     const auto start = std::chrono::steady_clock::now();
-    UsageSnapshot result = scanner.scan(kDays, calendar, now());
+    UsageSnapshot result =
+        scanner.scan(kDays, calendar, snapshot && snapshot->scannedAt ? *snapshot->scannedAt : now());
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (snapshot) {
         *snapshot = std::move(result);
@@ -58,6 +62,48 @@ json figures(const orlavo::DailyUsage& usage) {
 
 json tool(const orlavo::ProviderUsage& usage) {
     return {{"today", figures(usage.today)}, {"week", figures(usage.week)}, {"month", figures(usage.month)}};
+}
+
+// Whether the snapshot holds what usage_corpus says a scan should count: tokens and calls exactly,
+// cost to a billionth. Gives the figures that differ, or null when they match.
+json unexpected(const fs::path& file, const UsageSnapshot& snapshot, const Calendar& calendar) {
+    std::ifstream in(file);
+    const json expected = json::parse(in, nullptr, false);
+    if (!expected.is_object()) {
+        return "unreadable " + file.string();
+    }
+    const TimePoint at = *snapshot.scannedAt;
+    const TimePoint tomorrow = calendar.startOfDay(at, 1);
+    const std::pair<const char*, TimePoint> ranges[] = {{"today", calendar.startOfDay(at)},
+                                                        {"week", calendar.startOfDay(at, -6)},
+                                                        {"month", calendar.startOfMonth(at)}};
+    const std::pair<const char*, const orlavo::ProviderUsage*> tools[] = {
+        {"claude", &snapshot.claude}, {"codex", &snapshot.codex}, {"gemini", &snapshot.gemini}};
+    json differences = json::object();
+    for (const auto& [name, usage] : tools) {
+        for (const auto& [range, from] : ranges) {
+            orlavo::DailyUsage sum;
+            for (const json& row : expected.value(name, json::array())) {
+                const TimePoint time{std::chrono::seconds(row[0].get<std::int64_t>())};
+                // A quarter of an hour lies in one day of any zone.
+                if (from <= time && time < tomorrow) {
+                    sum += {{row[1].get<std::int64_t>(), row[2].get<std::int64_t>(),
+                             row[3].get<std::int64_t>(), row[4].get<std::int64_t>()},
+                            row[6].get<double>(),
+                            row[5].get<std::int64_t>()};
+                }
+            }
+            const orlavo::DailyUsage& found = range == std::string_view("today")  ? usage->today
+                                              : range == std::string_view("week") ? usage->week
+                                                                                  : usage->month;
+            if (sum.tokens != found.tokens || sum.calls != found.calls ||
+                std::abs(sum.cost - found.cost) > 1e-9 * std::max(1.0, std::abs(sum.cost))) {
+                differences[std::string(name) + "." + range] = {{"expected", figures(sum)},
+                                                                {"found", figures(found)}};
+            }
+        }
+    }
+    return differences.empty() ? json() : differences;
 }
 
 // Bytes of the files a scan lists, found the way the scan finds them.
@@ -162,6 +208,7 @@ int main(int argc, char** argv) {
     {
         UsageScanner scanner(home, limits);
         UsageSnapshot snapshot;
+        snapshot.scannedAt = now();
         const double cold = timed(scanner, calendar, &snapshot);
         const double warm = timed(scanner, calendar);
         result = {{"claude", tool(snapshot.claude)},
@@ -173,6 +220,11 @@ int main(int argc, char** argv) {
                   {"coldMs", cold},
                   {"warmMs", warm},
                   {"stateBytes", scanner.retainedBytes()}};
+        const fs::path expected = home / "usage-expected.json";
+        if (fs::exists(expected)) {
+            const json differences = unexpected(expected, snapshot, calendar);
+            result["expected"] = differences.is_null() ? json("matched") : differences;
+        }
     }
     // One scanner lives at a time, so that the peak is the memory of one scanner's scans.
     if (append) {
