@@ -78,34 +78,46 @@ class UsageCorpus {
         return written;
     }
 
-    // One Claude Code log of about `megabytes` in short assistant lines, each its own reply, the last
-    // 30 minutes before now. Gives the bytes written.
-    std::uint64_t writeDenseLog(const fs::path& home, double megabytes, TimePoint now) {
+    // Claude Code logs of about `megabytes` in all, in short assistant lines, each its own reply,
+    // the last 30 minutes before now: one log, or a session continued in `files` logs, each of
+    // which first repeats the one before it, then adds as many new replies. Gives the bytes written.
+    std::uint64_t writeDenseLog(const fs::path& home, double megabytes, TimePoint now, int files = 1) {
         const auto bytes = static_cast<std::size_t>(megabytes * 1e6);
+        // File i holds i parts of new replies, so all of them together hold files * (files + 1) / 2.
+        const std::size_t part = bytes / static_cast<std::size_t>(files * (files + 1) / 2);
         Session session;
         session.id = uuid();
-        session.path = home / ".claude/projects/-home-dev-dense" / (session.id + ".jsonl");
         // About 760 bytes a line (a reply without content), one line every 0.4 seconds.
-        const double seconds = static_cast<double>(bytes) / 760 * 0.4;
+        const double seconds = static_cast<double>(part * static_cast<std::size_t>(files)) / 760 * 0.4;
         session.at = now - std::chrono::minutes(30) -
                      std::chrono::duration_cast<TimePoint::duration>(Seconds(seconds));
-        std::ofstream out = create(session.path);
         std::uint64_t written = 0;
-        while (written < bytes) {
-            session.bytes.clear();
-            const std::string messageId = "msg_01" + base62(22);
-            const std::string requestId = "req_011C" + base62(20);
-            const TokenUsage usage{static_cast<std::int64_t>(between(3, 40)),
-                                   static_cast<std::int64_t>(between(50, 4'000)),
-                                   static_cast<std::int64_t>(between(10'000, 150'000)),
-                                   static_cast<std::int64_t>(between(0, 8'000))};
-            assistantLine(session, messageId, requestId, "", usage);
-            expectClaude(session.at, usage);
-            advance(session, 0.4);
-            out.write(session.bytes.data(), static_cast<std::streamsize>(session.bytes.size()));
-            written += session.bytes.size();
+        fs::path previous;
+        for (int file = 0; file < files; ++file) {
+            const fs::path path = home / ".claude/projects/-home-dev-dense" / (uuid() + ".jsonl");
+            if (!previous.empty()) {
+                fs::copy_file(previous, path);
+                written += fs::file_size(path);
+            }
+            std::ofstream out = create(path, std::ios::app);
+            for (std::uint64_t added = 0; added < part;) {
+                session.bytes.clear();
+                const std::string messageId = "msg_01" + base62(22);
+                const std::string requestId = "req_011C" + base62(20);
+                const TokenUsage usage{static_cast<std::int64_t>(between(3, 40)),
+                                       static_cast<std::int64_t>(between(50, 4'000)),
+                                       static_cast<std::int64_t>(between(10'000, 150'000)),
+                                       static_cast<std::int64_t>(between(0, 8'000))};
+                assistantLine(session, messageId, requestId, "", usage);
+                expectClaude(session.at, usage);
+                advance(session, 0.4);
+                out.write(session.bytes.data(), static_cast<std::streamsize>(session.bytes.size()));
+                added += session.bytes.size();
+            }
+            close(out, path, session.at);
+            written += fs::file_size(path) - (previous.empty() ? 0 : fs::file_size(previous));
+            previous = path;
         }
-        close(out, session.path, session.at);
         return written;
     }
 
@@ -573,9 +585,9 @@ class UsageCorpus {
                std::chrono::duration_cast<TimePoint::duration>(Seconds(static_cast<double>(bytes) / 300.0));
     }
 
-    static std::ofstream create(const fs::path& path) {
+    static std::ofstream create(const fs::path& path, std::ios::openmode mode = std::ios::trunc) {
         fs::create_directories(path.parent_path());
-        return std::ofstream(path, std::ios::binary | std::ios::trunc);
+        return std::ofstream(path, std::ios::binary | mode);
     }
 
     // Closes a file written through `create` and gives it its modification time.

@@ -6,7 +6,8 @@
 // coldMs is a new scanner's first scan with the page cache warm (an earlier scanner has read every
 // file); warmMs is a second scan with nothing changed. With --append, appendMs is a scan after a few
 // files of a private copy of DIR grew; DIR itself is never written. When DIR holds the
-// usage-expected.json of usage_corpus, "expected" tells whether the cold scan found those figures.
+// usage-expected.json of usage_corpus, "expected" tells whether the cold scan found those figures,
+// and the exit status is 1 when it did not.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
     UsageScanner(home, limits).scan(kDays, calendar, now());
 
     json result;
+    bool matched = true;
     {
         UsageScanner scanner(home, limits);
         UsageSnapshot snapshot;
@@ -224,6 +226,7 @@ int main(int argc, char** argv) {
         if (fs::exists(expected)) {
             const json differences = unexpected(expected, snapshot, calendar);
             result["expected"] = differences.is_null() ? json("matched") : differences;
+            matched = differences.is_null();
         }
     }
     // One scanner lives at a time, so that the peak is the memory of one scanner's scans.
@@ -234,5 +237,6 @@ int main(int argc, char** argv) {
     ::getrusage(RUSAGE_SELF, &usage);
     result["peakRssKb"] = usage.ru_maxrss;
     std::printf("%s\n", result.dump(2).c_str());
-    return 0;
+    // The figures are the point; the exit status tells a smoke run that the totals were wrong.
+    return matched ? 0 : 1;
 }

@@ -1,13 +1,15 @@
 // Writes a synthetic home folder of usage logs for scan_bench (see UsageCorpus.h).
 //
 //   usage_corpus --home DIR [--megabytes 1000] [--seed 1] [--large-chat MB] [--long-line MB]
-//                [--long-lines N] [--dense-log MB]
+//                [--long-lines N] [--dense-log MB] [--dense-files N]
 //
 // A heavy user has about 1,000 MB in 3,000 files. --large-chat adds a Gemini chat of MB megabytes,
 // --long-line N Claude Code logs (1 unless --long-lines says) each ending in a line of MB megabytes
 // without its line feed, --dense-log one Claude Code log of MB megabytes of short replies, about
-// 1.4 million in a GiB. DIR must be new or empty. What a scan should count is written to
+// 1.4 million in a GiB, or with --dense-files a session continued in N logs of MB megabytes in all,
+// each first repeating the one before. DIR must be new or empty. What a scan should count is written to
 // DIR/usage-expected.json, outside the tools' folders, for scan_bench to check.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     double longLine = 0;
     int longLines = 1;
     double denseLog = 0;
+    int denseFiles = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -43,9 +46,13 @@ int main(int argc, char** argv) {
             longLines = std::atoi(argv[++i]);
         } else if (option == "--dense-log" && hasValue) {
             denseLog = std::atof(argv[++i]);
+        } else if (option == "--dense-files" && hasValue) {
+            denseFiles = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: usage_corpus --home DIR [--megabytes 1000] [--seed 1] "
-                                 "[--large-chat MB] [--long-line MB] [--long-lines N] [--dense-log MB]\n");
+            std::fprintf(
+                stderr,
+                "usage: usage_corpus --home DIR [--megabytes 1000] [--seed 1] "
+                "[--large-chat MB] [--long-line MB] [--long-lines N] [--dense-log MB] [--dense-files N]\n");
             return 2;
         }
     }
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
         bytes += corpus.writeLongLine(home, longLine, now);
     }
     if (denseLog > 0) {
-        bytes += corpus.writeDenseLog(home, denseLog, now);
+        bytes += corpus.writeDenseLog(home, denseLog, now, denseFiles);
     }
     std::ofstream(home / "usage-expected.json") << corpus.expected().dump();
     std::printf("{\"bytes\": %llu}\n", static_cast<unsigned long long>(bytes));

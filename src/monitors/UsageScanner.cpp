@@ -445,8 +445,15 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
         }
         while (const void* found = std::memchr(data + searched, '\n', length - searched)) {
             const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-            ingest(std::string_view(data + start, feed - start), base + start == 0, claude, calendar, state,
-                   reader);
+            const std::string_view line(data + start, feed - start);
+            const bool first = base + start == 0;
+            if (line.size() > longLine && !reader.longLine.owns_lock() &&
+                (claude ? UsageParser::mightBeClaudeUsage(line)
+                        : first || UsageParser::mightBeCodexUsage(line))) {
+                // Reading it as JSON takes memory of its size again.
+                reader.longLine = std::unique_lock(longLineMutex_);
+            }
+            ingest(line, first, claude, calendar, state, reader);
             start = searched = feed + 1;
         }
         // What is left lies after a line feed of this read, so moving it costs no more than the read.
