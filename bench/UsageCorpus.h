@@ -461,10 +461,8 @@ class UsageCorpus {
         advance(session, uniform(5, 60));
     }
 
-    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end) {
-        Session session;
-        session.id = uuid();
-        session.at = start(bytes, end);
+    // Names a rollout of the session after its start and writes its first line.
+    void codexRollout(const fs::path& home, Session& session) {
         const std::string stamp = test::isoTime(session.at);
         const std::string day = stamp.substr(0, 10);
         std::string name = "rollout-" + stamp.substr(0, 19) + "-" + session.id + ".jsonl";
@@ -476,6 +474,13 @@ class UsageCorpus {
             R"({"id":")" + session.id + R"(","timestamp":")" + stamp +
                 R"(","cwd":"/home/dev/project","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")" +
                 prose(6'000) + "\"}");
+    }
+
+    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+        Session session;
+        session.id = uuid();
+        session.at = start(bytes, end);
+        codexRollout(home, session);
         codexTotal_ = 0;
         session.begin = session.at;
         while (session.bytes.size() < bytes) {
@@ -493,17 +498,7 @@ class UsageCorpus {
         session.id = earlier.id;
         session.at =
             earlier.last + std::chrono::duration_cast<TimePoint::duration>(Seconds(uniform(1, 6) * 3600));
-        const std::string stamp = test::isoTime(session.at);
-        const std::string day = stamp.substr(0, 10);
-        std::string name = "rollout-" + stamp.substr(0, 19) + "-" + session.id + ".jsonl";
-        std::replace(name.begin(), name.end(), ':', '-');
-        session.path =
-            home / ".codex/sessions" / day.substr(0, 4) / day.substr(5, 2) / day.substr(8, 2) / name;
-        session.bytes += codexEvent(
-            session, "session_meta",
-            R"({"id":")" + session.id + R"(","timestamp":")" + stamp +
-                R"(","cwd":"/home/dev/project","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")" +
-                prose(6'000) + "\"}");
+        codexRollout(home, session);
         if (chance(0.5)) {
             session.bytes += earlier.bytes.substr(earlier.bytes.find('\n') + 1);
         }

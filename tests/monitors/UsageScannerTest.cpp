@@ -442,6 +442,28 @@ TEST_F(UsageScannerTest, CodexRunningTotalsCountTheirIncreases) {
     }
 }
 
+TEST_F(UsageScannerTest, CountsTooLargeToPackStayExact) {
+    // A call's counts are packed in 24 bits each unless one is larger.
+    const TokenUsage large{3, 20'000'000, 5'000'000'000, 16'777'216};
+    const TokenUsage larger{3, 20'000'001, 5'000'000'000, 16'777'216};
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", kNow - 30min, {1, 1, 0, 0}) +
+                                              claudeLine("msg_a", kNow - 30min, larger));
+    test::writeFile(claudeLog("b.jsonl"), claudeLine("msg_a", kNow - 30min, large) +
+                                              claudeLine("msg_b", kNow - 30min, {16'777'215, 0, 0, 0}));
+    auto usage = scanner();
+    UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens, (larger + TokenUsage{16'777'215, 0, 0, 0}));
+    EXPECT_EQ(snapshot.claude.hourTokens, larger.total() + 16'777'215);
+
+    fs::remove(claudeLog("a.jsonl"));
+    snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens, (large + TokenUsage{16'777'215, 0, 0, 0}));
+    EXPECT_NEAR(snapshot.claude.today.cost,
+                Pricing::cost(large, "claude-sonnet-4-5") +
+                    Pricing::cost({16'777'215, 0, 0, 0}, "claude-sonnet-4-5"),
+                1e-6);
+}
+
 // A resumed Codex session writes a new rollout of the same session whose totals go on from the
 // earlier one's, some first repeating its lines: only the new turns count.
 TEST_F(UsageScannerTest, AResumedCodexSessionCountsOnlyItsNewTurns) {
