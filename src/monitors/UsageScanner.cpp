@@ -373,12 +373,13 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
 
 std::optional<std::uint64_t> UsageScanner::lineEnd(const Files::RegularFile& log, std::uint64_t from,
                                                    std::uint64_t size, bool& failed) {
-    // A line is seldom long, so the last line feed is near the end; a line still being written
-    // is searched once, since `from` moves past what was searched.
-    char block[16'384];
+    // A log mostly ends in its line feed, so a small first read finds it; a line still being
+    // written is searched once, since `from` moves past what was searched.
+    char block[65'536];
+    std::size_t step = 1'024;
     std::uint64_t end = size;
     while (end > from) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, end - from));
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(step, end - from));
         const std::uint64_t begin = end - count;
         const long got = readFully(log, begin, block, count);
         if (got < 0 || static_cast<std::size_t>(got) < count) {
@@ -389,6 +390,7 @@ std::optional<std::uint64_t> UsageScanner::lineEnd(const Files::RegularFile& log
             return begin + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
         }
         end = begin;
+        step = std::min(step * 4, sizeof block);
     }
     return std::nullopt;
 }
