@@ -1,13 +1,13 @@
 // Times UsageScanner.scan on a home folder (days 8, the user's calendar, the current time) and
 // prints the figures with the timings and the peak resident memory (peakRssKb) as one JSON object.
 //
-//   scan_bench --home DIR [--append]
+//   scan_bench --home DIR [--append] [--runs N]
 //
 // coldMs is a new scanner's first scan with the page cache warm (an earlier scanner has read every
-// file); warmMs is a second scan with nothing changed. With --append, appendMs is a scan after a few
-// files of a private copy of DIR grew; DIR itself is never written. When DIR holds the
-// usage-expected.json of usage_corpus, "expected" tells whether the cold scan found those figures,
-// and the exit status is 1 when it did not.
+// file); warmMs is a second scan with nothing changed; with --runs, each the median of N scanners'. With
+// --append, appendMs is a scan after a few files of a private copy of DIR grew; DIR itself is never written.
+// When DIR holds the usage-expected.json of usage_corpus, "expected" tells whether the cold scan found those
+// figures, and the exit status is 1 when it did not.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <sys/resource.h>
@@ -63,6 +64,12 @@ json figures(const orlavo::DailyUsage& usage) {
 
 json tool(const orlavo::ProviderUsage& usage) {
     return {{"today", figures(usage.today)}, {"week", figures(usage.week)}, {"month", figures(usage.month)}};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 // Whether the snapshot holds what usage_corpus says a scan should count: tokens and calls exactly,
@@ -184,14 +191,17 @@ double appendScan(const fs::path& home, const Calendar& calendar) {
 int main(int argc, char** argv) {
     fs::path home;
     bool append = false;
+    int runs = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--home" && i + 1 < argc) {
             home = argv[++i];
         } else if (option == "--append") {
             append = true;
+        } else if (option == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: scan_bench --home DIR [--append]\n");
+            std::fprintf(stderr, "usage: scan_bench --home DIR [--append] [--runs N]\n");
             return 2;
         }
     }
@@ -207,20 +217,22 @@ int main(int argc, char** argv) {
 
     json result;
     bool matched = true;
-    {
+    std::vector<double> colds, warms;
+    for (int run = 0; run < runs; ++run) {
         UsageScanner scanner(home, limits);
         UsageSnapshot snapshot;
         snapshot.scannedAt = now();
-        const double cold = timed(scanner, calendar, &snapshot);
-        const double warm = timed(scanner, calendar);
+        colds.push_back(timed(scanner, calendar, &snapshot));
+        warms.push_back(timed(scanner, calendar));
+        if (run > 0) {
+            continue;
+        }
         result = {{"claude", tool(snapshot.claude)},
                   {"codex", tool(snapshot.codex)},
                   {"gemini", tool(snapshot.gemini)},
                   {"filesScanned", snapshot.filesScanned},
                   {"corpusBytes", listedBytes(scanner, calendar)},
                   {"cores", UsageScanner::threads()},
-                  {"coldMs", cold},
-                  {"warmMs", warm},
                   {"stateBytes", scanner.retainedBytes()}};
         const fs::path expected = home / "usage-expected.json";
         if (fs::exists(expected)) {
@@ -229,6 +241,8 @@ int main(int argc, char** argv) {
             matched = differences.is_null();
         }
     }
+    result["coldMs"] = median(colds);
+    result["warmMs"] = median(warms);
     // One scanner lives at a time, so that the peak is the memory of one scanner's scans.
     if (append) {
         result["appendMs"] = appendScan(home, calendar);

@@ -37,7 +37,7 @@ struct CodexRecord {
     // The primary and secondary windows that could be read, shortest first.
     std::vector<QuotaWindow> windows;
     // The last turn's own usage, read like the total.
-    std::optional<TokenUsage> last;
+    std::optional<TokenUsage> last = std::nullopt;
 
     friend bool operator==(const CodexRecord&, const CodexRecord&) = default;
 };
