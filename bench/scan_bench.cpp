@@ -4,7 +4,8 @@
 //   scan_bench --home DIR [--append] [--runs N]
 //
 // coldMs is a new scanner's first scan with the page cache warm (an earlier scanner has read every
-// file); warmMs is a second scan with nothing changed; with --runs, each the median of N scanners'. With
+// file); warmMs is a second scan with nothing changed; with --runs, each the median of N scanners'.
+// coldCpuMs and warmCpuMs are the processor time of the same scans. With
 // --append, appendMs is a scan after a few files of a private copy of DIR grew; DIR itself is never written.
 // When DIR holds the usage-expected.json of usage_corpus, "expected" tells whether the cold scan found those
 // figures, and the exit status is 1 when it did not.
@@ -42,11 +43,26 @@ TimePoint now() {
 }
 
 // The time of one scan in milliseconds.
-double timed(UsageScanner& scanner, const Calendar& calendar, UsageSnapshot* snapshot = nullptr) {
+// The processor time of the whole process so far, in milliseconds: user and system.
+double processorMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The time of one scan in milliseconds; `processor` gets the processor time it took on all threads,
+// which a busy machine sways less than the time on the clock.
+double timed(UsageScanner& scanner, const Calendar& calendar, UsageSnapshot* snapshot = nullptr,
+             double* processor = nullptr) {
+    const double processorStart = processorMs();
     const auto start = std::chrono::steady_clock::now();
     UsageSnapshot result =
         scanner.scan(kDays, calendar, snapshot && snapshot->scannedAt ? *snapshot->scannedAt : now());
     const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (processor) {
+        *processor = processorMs() - processorStart;
+    }
     if (snapshot) {
         *snapshot = std::move(result);
     }
@@ -217,13 +233,16 @@ int main(int argc, char** argv) {
 
     json result;
     bool matched = true;
-    std::vector<double> colds, warms;
+    std::vector<double> colds, warms, coldProcessor, warmProcessor;
     for (int run = 0; run < runs; ++run) {
         UsageScanner scanner(home, limits);
         UsageSnapshot snapshot;
         snapshot.scannedAt = now();
-        colds.push_back(timed(scanner, calendar, &snapshot));
-        warms.push_back(timed(scanner, calendar));
+        double processor = 0;
+        colds.push_back(timed(scanner, calendar, &snapshot, &processor));
+        coldProcessor.push_back(processor);
+        warms.push_back(timed(scanner, calendar, nullptr, &processor));
+        warmProcessor.push_back(processor);
         if (run > 0) {
             continue;
         }
@@ -243,6 +262,8 @@ int main(int argc, char** argv) {
     }
     result["coldMs"] = median(colds);
     result["warmMs"] = median(warms);
+    result["coldCpuMs"] = median(coldProcessor);
+    result["warmCpuMs"] = median(warmProcessor);
     // One scanner lives at a time, so that the peak is the memory of one scanner's scans.
     if (append) {
         result["appendMs"] = appendScan(home, calendar);
