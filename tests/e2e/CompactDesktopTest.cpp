@@ -26,6 +26,15 @@ using namespace std::chrono_literals;
 
 using Settings = std::map<std::string, bool>;
 
+// A 25-minute focus run with this much left.
+FocusClock runningFor(std::chrono::seconds left) {
+    FocusClock running;
+    running.phase = FocusClock::Phase::running;
+    running.deadline = std::chrono::system_clock::now() + left;
+    running.total = 1500;
+    return running;
+}
+
 class CompactDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -146,10 +155,7 @@ TEST_F(CompactDesktop, PillWithBatteryLimitAgentsAndFocus) {
     ASSERT_TRUE(systemBus.running()) << "dbus-daemon could not be started";
     FakeUPower upower(systemBus);
     upower.setDevices({{kAC, linePower(false)}, {kBAT0, laptopBattery(76, 2, 9000, 0)}});
-    FocusClock running;
-    running.phase = FocusClock::Phase::running;
-    running.deadline = std::chrono::system_clock::now() + 20min;
-    running.total = 1500;
+    const FocusClock running = runningFor(20min);
     ASSERT_NO_FATAL_FAILURE(startPanel({{"onboarded", true}, {"island", false}}, {}, running,
                                        {"DBUS_SYSTEM_BUS_ADDRESS=" + systemBus.address().toStdString()}));
     // Wider than with the agents and the limit alone.
@@ -179,10 +185,7 @@ TEST_F(CompactDesktop, OnboardingCardFitsThePanel) {
 // A focus run shows its card with the setting off; when the run ends the card goes and the panel
 // shrinks at once.
 TEST_F(CompactDesktop, PanelShrinksWhenTheRunEnds) {
-    FocusClock running;
-    running.phase = FocusClock::Phase::running;
-    running.deadline = std::chrono::system_clock::now() + 10s;
-    running.total = 1500;
+    const FocusClock running = runningFor(10s);
     ASSERT_NO_FATAL_FAILURE(
         startPanel({{"onboarded", true}, {"island", false}, {"focusCard", false}}, {"--expanded"}, running));
     ASSERT_TRUE(waitForSteadyPanel([](const WindowInfo& shown) { return shown.height > 600; }));
@@ -193,10 +196,7 @@ TEST_F(CompactDesktop, PanelShrinksWhenTheRunEnds) {
 }
 
 TEST_F(CompactDesktop, FocusCardRunningAndCompleted) {
-    FocusClock running;
-    running.phase = FocusClock::Phase::running;
-    running.deadline = std::chrono::system_clock::now() + 10min;
-    running.total = 1500;
+    const FocusClock running = runningFor(10min);
     ASSERT_NO_FATAL_FAILURE(
         startPanel({{"onboarded", true}, {"island", false}, {"focusCard", true}}, {"--expanded"}, running));
     shoot("focus-card-running");

@@ -67,13 +67,19 @@ class PanelDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
         ORLAVO_REQUIRE_DESKTOP();
+        ASSERT_NO_FATAL_FAILURE(startDesktop(kScreenWidth, kScreenHeight));
+        session_->movePointer(kAwayX, kAwayY);
+    }
+
+    // A desktop of this size in place of the one the test had.
+    void startDesktop(int width, int height) {
+        session_.reset();
         DesktopSession::Options options;
-        options.width = kScreenWidth;
-        options.height = kScreenHeight;
+        options.width = width;
+        options.height = height;
         options.screenshots = ORLAVO_SCREENSHOTS;
         session_ = std::make_unique<DesktopSession>(options);
         ASSERT_TRUE(session_->ready()) << session_->error();
-        session_->movePointer(kAwayX, kAwayY);
     }
 
     void TearDown() override {
@@ -396,13 +402,7 @@ TEST_F(PanelDesktop, ExpandedDemoShowsItsTiles) {
 TEST_F(PanelDesktop, LowScreenScrollsTheColumnToTheFooter) {
     constexpr int kWidth = 1366;
     constexpr int kHeight = 768;
-    session_.reset();
-    DesktopSession::Options options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.screenshots = ORLAVO_SCREENSHOTS;
-    session_ = std::make_unique<DesktopSession>(options);
-    ASSERT_TRUE(session_->ready()) << session_->error();
+    ASSERT_NO_FATAL_FAILURE(startDesktop(kWidth, kHeight));
     session().movePointer(1250, 700);
     ASSERT_NO_FATAL_FAILURE(startPanel({{"focusCard", true}, {"meetings", true}}, {"--expanded"}));
     const auto full = [](const WindowInfo& shown) {
