@@ -30,6 +30,11 @@ namespace {
 constexpr double kOnboardingRoom = 280;
 constexpr double kFocusCardHeight = 150;
 constexpr double kCardSpacing = 14;
+// The header as counted until the view reports its laid-out height, and the column's paddings and
+// the spacing above the footer that the expanded panel always holds besides.
+constexpr double kHeaderHeight = 60;
+constexpr double kColumnRoom = 38;
+constexpr double kPillWidth = 268;
 
 namespace Key {
 constexpr std::string_view hover = "hover";
@@ -682,7 +687,18 @@ double AppModel::tileHeight() const {
 }
 
 void AppModel::setMeasuredCardHeight(Card card, double points) {
-    double& stored = card == Card::onboarding ? measuredOnboarding_ : measuredFocus_;
+    setMeasured(card == Card::onboarding ? measuredOnboarding_ : measuredFocus_, points);
+}
+
+void AppModel::setMeasuredHeaderHeight(double points) {
+    setMeasured(measuredHeader_, points);
+}
+
+void AppModel::setMeasuredPillWidth(double points) {
+    setMeasured(measuredPill_, points);
+}
+
+void AppModel::setMeasured(double& stored, double points) {
     if (!(points >= 0) || points == stored) {
         return;
     }
@@ -701,14 +717,16 @@ Calendar AppModel::calendar() const {
 Size AppModel::panelSize() const {
     if (!expanded_) {
         if (!island_) {
-            return {268, 40};
+            return {std::max(kPillWidth, measuredPill_), 40};
         }
         return {PanelGeometry::compactIslandWidth(notchWidth_, 132, 320), topBand_};
     }
+    const double header = measuredHeader_ > 0 ? measuredHeader_ : kHeaderHeight;
     if (!onboarded_) {
-        return {460, 404 + std::max(0.0, measuredOnboarding_ - kOnboardingRoom) + (island_ ? topBand_ : 0)};
+        return {460, 404 + (header - kHeaderHeight) + std::max(0.0, measuredOnboarding_ - kOnboardingRoom) +
+                         (island_ ? topBand_ : 0)};
     }
-    double height = 98;
+    double height = header + kColumnRoom;
     if (island_) {
         height += topBand_;
     }

@@ -264,6 +264,12 @@ class AppModel : public QObject {
     enum class Card { onboarding, focus };
     // Counted as the larger of this and the card's own height; repositions when it changes.
     void setMeasuredCardHeight(Card card, double points);
+    // The expanded header's laid-out height, counted in its place; 60 until reported. Repositions
+    // when it changes.
+    void setMeasuredHeaderHeight(double points);
+    // The collapsed pill's natural width, counted as at least 268; the placement keeps it within
+    // the screen. Repositions when it changes.
+    void setMeasuredPillWidth(double points);
     // The current time and calendar, for the panel's buttons and the budget's month.
     TimePoint currentTime() const;
     Calendar calendar() const;
@@ -329,6 +335,7 @@ class AppModel : public QObject {
     void setAgents(std::vector<AgentSession> value);
     void setCareLevel(OLEDCare::Level value);
     void setCareShift(Size value);
+    void setMeasured(double& stored, double points);
 
     Services services_;
 
@@ -370,6 +377,9 @@ class AppModel : public QObject {
     double topBand_ = 37;
     double measuredOnboarding_ = 0;
     double measuredFocus_ = 0;
+    // 0 until the view reports one.
+    double measuredHeader_ = 0;
+    double measuredPill_ = 0;
     std::vector<ShelfItem> shelf_;
     ClaudeLink::State claudeLink_ = ClaudeLink::State::noClaude;
     ClaudeLink::Reason claudeLinkReason_ = ClaudeLink::Reason::none;

@@ -411,8 +411,9 @@ class FocusRing : public QWidget {
         QFont shown = caption;
         const double natural = captionMetrics.horizontalAdvance(qt(content.caption));
         if (natural > maxWidth) {
-            TextStyles::setSize(shown, shown.pointSizeF() * std::max(FocusCardContent::kCaptionMinimumScale,
-                                                                     maxWidth / natural));
+            TextStyles::setSize(shown,
+                                TextStyles::sizeOf(shown) *
+                                    std::max(FocusCardContent::kCaptionMinimumScale, maxWidth / natural));
         }
         painter.setFont(shown);
         painter.setPen(Theme::secondary().resolve(appearance));

@@ -39,8 +39,7 @@ void TextRun::shape(double width) {
     shapedFont_ = font_;
     if (natural_ > width && minimumScale_ < 1 && natural_ > 0) {
         const double scale = std::max(minimumScale_, width / natural_);
-        TextStyles::setSize(shapedFont_,
-                            font_.pixelSize() > 0 ? font_.pixelSize() * scale : font_.pointSizeF() * scale);
+        TextStyles::setSize(shapedFont_, TextStyles::sizeOf(font_) * scale);
     }
     const QString shown = QFontMetricsF(shapedFont_).elidedText(text_, Qt::ElideRight, std::max(0.0, width));
     shaped_ = QStaticText(shown);

@@ -12,6 +12,7 @@
 #include "panel/WorkspaceLayout.h"
 
 class QGraphicsOpacityEffect;
+class QWindow;
 class QTimer;
 class QVariantAnimation;
 
@@ -22,6 +23,7 @@ class SystemAppearance;
 
 namespace workspace {
 class Drift;
+class ScrollKeys;
 class Slide;
 class TextLine;
 } // namespace workspace
@@ -66,6 +68,7 @@ class WorkspaceView : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -83,7 +86,6 @@ class WorkspaceView : public QWidget {
     void setCareOpacity(double opacity);
     void applyCareOpacity();
     void setOpacity(QGraphicsOpacityEffect* effect, double opacity);
-    bool animating() const;
     QRectF compactRect() const;
     QRectF surfaceRect() const;
     bool pointerInside() const;
@@ -106,6 +108,9 @@ class WorkspaceView : public QWidget {
     QWidget* batteryGlyph_ = nullptr;
     workspace::Slide* slide_ = nullptr;
     QWidget* content_ = nullptr;
+    // Scroll keys are taken at the window, before a focused child sees them.
+    workspace::ScrollKeys* scrollKeys_ = nullptr;
+    QWindow* keyWindow_ = nullptr;
     std::array<QWidget*, kWorkspaceRowCount> rows_{};
     workspace::Drift* care_ = nullptr;
     QWidget* compactIsland_ = nullptr;

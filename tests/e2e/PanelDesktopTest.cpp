@@ -19,6 +19,7 @@
 #include "platform/UserCalendar.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopTest.h"
+#include "support/LaidOutPanel.h"
 #include "support/WidgetApplication.h"
 
 namespace orlavo::test {
@@ -45,7 +46,7 @@ double expectedTopBand() {
     return PanelGeometry::topBandHeight(screen, visible, 0);
 }
 
-// The expanded size of the demo panel with these settings, from the model's own rule.
+// The expanded size of the demo panel with these settings, as the panel counts it.
 Size expectedExpandedSize(const Settings& settings) {
     ensureWidgetApplication();
     auto defaults = std::make_unique<MemoryDefaults>();
@@ -60,7 +61,7 @@ Size expectedExpandedSize(const Settings& settings) {
     AppModel model(std::move(services));
     model.setTopBand(expectedTopBand());
     model.setExpanded(true);
-    return model.panelSize();
+    return laidOutPanelSize(model);
 }
 
 class PanelDesktop : public ::testing::Test {
@@ -75,7 +76,23 @@ class PanelDesktop : public ::testing::Test {
 
     void SetUp() override {
         ORLAVO_REQUIRE_DESKTOP();
-        const DesktopSession::Options options = sessionOptions();
+        ASSERT_NO_FATAL_FAILURE(startDesktop(sessionOptions()));
+        if (IsSkipped()) {
+            return;
+        }
+        session_->movePointer(kAwayX, kAwayY);
+    }
+
+    // A desktop of this size in place of the one the test had.
+    void startDesktop(int width, int height) {
+        DesktopSession::Options options = sessionOptions();
+        options.width = width;
+        options.height = height;
+        startDesktop(options);
+    }
+
+    void startDesktop(const DesktopSession::Options& options) {
+        session_.reset();
         if (const auto missing = DesktopSession::missingTools(options); !missing.empty()) {
             if (std::getenv("CI") != nullptr) {
                 FAIL() << "the desktop test needs " << missing.front();
@@ -84,7 +101,6 @@ class PanelDesktop : public ::testing::Test {
         }
         session_ = std::make_unique<DesktopSession>(options);
         ASSERT_TRUE(session_->ready()) << session_->error();
-        session_->movePointer(kAwayX, kAwayY);
     }
 
     void TearDown() override {
@@ -278,6 +294,40 @@ class PanelDesktop : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
+    // The rows above the frame's bottom edge are the surface alone for 18 points, and the footer's
+    // text lies in the 14 rows above them.
+    ::testing::AssertionResult footerPadding(const WindowInfo& frame) {
+        const int bottom = frame.y + frame.height;
+        std::vector<std::pair<int, int>> points;
+        for (int y = bottom - 17; y < bottom - 1; ++y) {
+            for (const int x : {40, 80, 120, 230, 400}) {
+                points.emplace_back(frame.x + x, y);
+            }
+        }
+        const std::size_t padding = points.size();
+        for (int y = bottom - 32; y < bottom - 18; ++y) {
+            for (int x = 20; x < 130; x += 2) {
+                points.emplace_back(frame.x + x, y);
+            }
+        }
+        const std::vector<std::string> colours = session().pixels(points);
+        if (colours.size() != points.size()) {
+            return ::testing::AssertionFailure() << "no screenshot";
+        }
+        for (std::size_t i = 0; i < padding; ++i) {
+            if (colours[i] != "000000") {
+                return ::testing::AssertionFailure()
+                       << "the padding holds " << colours[i] << " at " << points[i].first - frame.x << ", "
+                       << bottom - points[i].second << " above the bottom";
+            }
+        }
+        if (std::all_of(colours.begin() + static_cast<std::ptrdiff_t>(padding), colours.end(),
+                        [](const std::string& colour) { return colour == "000000"; })) {
+            return ::testing::AssertionFailure() << "no footer text 18 to 32 points above the bottom";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     void shoot(const std::string& name) {
         // Fades settle first.
         std::this_thread::sleep_for(400ms);
@@ -314,10 +364,11 @@ TEST_F(PanelDesktop, CollapsedIslandHangsFromTheTopCentreAboveTheTopPanel) {
 
 TEST_F(PanelDesktop, PillFloatsBelowTheTopPanelWithTheIslandOff) {
     ASSERT_NO_FATAL_FAILURE(startPanel({{"island", false}}));
+    // As wide as its row: the demo's agent count and limit take it past 268.
     ASSERT_TRUE(
-        waitForPanel([](const WindowInfo& shown) { return shown.width == 268 && shown.height == 40; }));
+        waitForPanel([](const WindowInfo& shown) { return shown.width > 268 && shown.height == 40; }));
     const WindowInfo shown = panelInfo();
-    EXPECT_EQ(shown.x, (kScreenWidth - 268) / 2);
+    EXPECT_NEAR(shown.x, (kScreenWidth - shown.width) / 2, 1);
     EXPECT_EQ(shown.y, kTopPanel + 8);
     EXPECT_FALSE(shown.overrideRedirect);
     const std::string state = session().property(*window_, "_NET_WM_STATE");
@@ -365,7 +416,93 @@ TEST_F(PanelDesktop, ExpandedDemoShowsItsTiles) {
     ASSERT_TRUE(waitForPanel([&](const WindowInfo& shown) { return expanded(shown); }));
     EXPECT_TRUE(surfacePainted());
     shoot("demo-expanded-tiles");
+    // The panel is as tall as its column: 18 points below the footer.
+    EXPECT_TRUE(footerPadding(panelInfo()));
+    shoot("expanded-bottom-padding");
     session().stop(panel_);
+}
+
+// On a 1366 x 768 screen the demo's expanded panel with the focus card and the meeting tile is taller
+// than the screen: the frame is cut to the screen and the column scrolls under the fixed header, to
+// the footer with its 18 points below, by keys and by the wheel. A hover-opened panel stays open while
+// the wheel scrolls it, and every opening starts at the top.
+TEST_F(PanelDesktop, LowScreenScrollsTheColumnToTheFooter) {
+    constexpr int kWidth = 1366;
+    constexpr int kHeight = 768;
+    ASSERT_NO_FATAL_FAILURE(startDesktop(kWidth, kHeight));
+    session().movePointer(1250, 700);
+    ASSERT_NO_FATAL_FAILURE(startPanel({{"focusCard", true}, {"meetings", true}}, {"--expanded"}));
+    const auto full = [](const WindowInfo& shown) {
+        return shown.viewable && shown.width == 460 && shown.height == kHeight;
+    };
+    ASSERT_TRUE(waitForPanel(full)) << panelInfo().width << " x " << panelInfo().height;
+    const WindowInfo frame = panelInfo();
+    EXPECT_EQ(frame.y, 0);
+    EXPECT_EQ(frame.x, (kWidth - 460) / 2);
+
+    // What shows down three lines through the column below the band and the header, and through the
+    // header itself.
+    const int headerBottom = frame.y + kTopPanel + 8 + 60;
+    const auto sample = [&](int from, int to) {
+        std::vector<std::pair<int, int>> points;
+        for (int y = from; y < to; y += 6) {
+            for (const int x : {60, 230, 400}) {
+                points.emplace_back(frame.x + x, y);
+            }
+        }
+        return session().pixels(points);
+    };
+    const auto column = [&] { return sample(headerBottom + 12, kHeight - 4); };
+    const auto header = [&] { return sample(kTopPanel + 8, headerBottom); };
+    // The same twice in a row: fades and scrolling have settled.
+    const auto settled = [&] {
+        std::vector<std::string> last;
+        std::vector<std::string> now;
+        DesktopSession::waitUntil([&] {
+            now = column();
+            const bool same = !now.empty() && now == last;
+            last = now;
+            return same;
+        });
+        return now;
+    };
+    const std::vector<std::string> top = settled();
+    const std::vector<std::string> still = header();
+
+    session().key("End");
+    ASSERT_TRUE(DesktopSession::waitUntil([&] { return column() != top; })) << "End did not scroll";
+    settled();
+    EXPECT_EQ(header(), still) << "the header moved";
+    EXPECT_TRUE(footerPadding(frame));
+    shoot("low-screen-scrolled-to-footer");
+    session().key("Home");
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return column() == top; })) << "Home did not go back";
+
+    // The wheel, over the column.
+    session().movePointer(frame.x + 230, 500);
+    session().click(5);
+    session().click(5);
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return column() != top; })) << "the wheel did not scroll";
+
+    // Collapsed and opened again by hovering: at the top, and the wheel doesn't close it.
+    session().key("Escape");
+    ASSERT_TRUE(waitForPanel([](const WindowInfo& shown) { return shown.viewable && shown.height < 100; }));
+    session().movePointer(kWidth / 2, 10);
+    ASSERT_TRUE(waitForPanel(full)) << "hovering did not open the panel";
+    EXPECT_EQ(settled(), top) << "opened where the last visit left the column";
+    session().movePointer(frame.x + 230, 500);
+    for (int i = 0; i < 8; ++i) {
+        session().click(5);
+        std::this_thread::sleep_for(120ms);
+        EXPECT_TRUE(full(panelInfo())) << "collapsed while scrolling, at step " << i;
+    }
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(full(panelInfo())) << "collapsed after scrolling";
+    EXPECT_NE(settled(), top);
+    // A real leave still closes it.
+    session().movePointer(1250, 700);
+    EXPECT_TRUE(
+        waitForPanel([](const WindowInfo& shown) { return shown.viewable && shown.height < 100; }, 5s));
 }
 
 TEST_F(PanelDesktop, HoverOpensWithoutFocusAndLeavingCollapsesAfterADelay) {

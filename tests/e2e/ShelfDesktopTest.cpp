@@ -18,6 +18,7 @@
 #include "platform/UserCalendar.h"
 #include "support/DesktopSession.h"
 #include "support/DesktopTest.h"
+#include "support/LaidOutPanel.h"
 #include "support/TemporaryFolder.h"
 #include "support/WidgetApplication.h"
 
@@ -30,7 +31,7 @@ constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kTopPanel = 32;
 
-// The expanded demo panel's size with these files on the shelf, from the model's own rule.
+// The expanded demo panel's size with these files on the shelf, as the panel counts it.
 Size expectedExpandedSize(const std::vector<std::filesystem::path>& shelf) {
     ensureWidgetApplication();
     auto defaults = std::make_unique<MemoryDefaults>();
@@ -46,7 +47,7 @@ Size expectedExpandedSize(const std::vector<std::filesystem::path>& shelf) {
     model.setTopBand(PanelGeometry::topBandHeight(screen, visible, 0));
     model.addToShelf(shelf);
     model.setExpanded(true);
-    return model.panelSize();
+    return laidOutPanelSize(model);
 }
 
 // A desktop of the fixture's size, its screenshots in the build folder; the pointer far from the panel.

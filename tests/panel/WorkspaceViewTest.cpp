@@ -10,9 +10,12 @@
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "model/AppModelFakes.h"
 #include "panel/Motion.h"
@@ -146,6 +149,144 @@ TEST_F(WorkspaceViewTest, ContentTallerThanThePanelIsCutOffAtTheBottom) {
     const auto* footer = view->findChild<QWidget*>("footer");
     EXPECT_GT(footer->mapTo(view.get(), QPoint(0, footer->height())).y(), view->height());
     EXPECT_GT(footer->height(), 0);
+}
+
+// Where a child's bottom edge lies in the view.
+int bottomIn(const WorkspaceView& view, const char* name) {
+    const auto* child = view.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child == nullptr ? 0 : child->mapTo(&view, QPoint(0, child->height())).y();
+}
+
+int topIn(const WorkspaceView& view, const char* name) {
+    const auto* child = view.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child == nullptr ? 0 : child->mapTo(&view, QPoint(0, 0)).y();
+}
+
+// The model counts the header as laid out: the panel is as tall as its column, the footer 18 points
+// above the bottom edge with the shelf's spacing above it, in both forms.
+TEST_F(WorkspaceViewTest, ExpandedPanelEndsEighteenPointsBelowTheFooter) {
+    model->setOnboarded(true);
+    model->setExpanded(true);
+    for (const bool island : {true, false}) {
+        SCOPED_TRACE(island ? "island" : "pill");
+        model->setIsland(island);
+        auto view = makeView();
+        const auto* header = view->findChild<QWidget*>("header");
+        EXPECT_EQ(header->height(), header->sizeHint().height());
+        EXPECT_EQ(view->height() - bottomIn(*view, "footer"), 18);
+        EXPECT_EQ(topIn(*view, "footer") - bottomIn(*view, "row.shelf"), 14);
+    }
+}
+
+// Before onboarding the column holds the card, then the footer, inside the panel, in both forms:
+// the column is as tall as its wrapped texts at the panel's width.
+TEST_F(WorkspaceViewTest, OnboardingCardHasTheFooterBelowIt) {
+    model->setExpanded(true);
+    for (const bool island : {true, false}) {
+        SCOPED_TRACE(island ? "island" : "pill");
+        model->setIsland(island);
+        auto view = makeView();
+        // The card reports its height for the width it got; the panel follows.
+        runEventsFor(20);
+        resize(*view);
+        EXPECT_TRUE(shows(*view, "footer"));
+        EXPECT_EQ(view->height() - bottomIn(*view, "footer"), 18);
+        EXPECT_LE(bottomIn(*view, "row.onboarding") + 14, topIn(*view, "footer"));
+    }
+}
+
+// A column taller than the panel scrolls under the fixed header by wheel, touchpad and keys, its bar
+// shown only while it scrolls; it starts from the top again after a collapse.
+TEST_F(WorkspaceViewTest, ColumnTallerThanThePanelScrollsUnderTheHeader) {
+    model->setOnboarded(true);
+    model->setMeetingsEnabled(true);
+    model->setFocusEnabled(true);
+    model->setExpanded(true);
+    auto view = makeView();
+    // The focus card reports its laid-out height; the panel follows.
+    resize(*view);
+    const int full = view->height();
+    view->resize(460, 420);
+    runEventsFor(10);
+    auto* content = view->findChild<QWidget*>("content");
+    auto* bar = view->findChild<QWidget*>("scrollBar");
+    auto* slide = view->findChild<QWidget*>("slide");
+    const int headerBottom = bottomIn(*view, "header");
+    EXPECT_EQ(content->y(), 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    const auto wheel = [&](QPoint pixels, QPoint angle) {
+        const QPointF at(slide->width() / 2.0, slide->height() / 2.0);
+        QWheelEvent event(at, slide->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(slide, &event);
+    };
+    // A wheel's notch moves three lines of 20 points; a touchpad moves by its pixels.
+    wheel({}, {0, -120});
+    EXPECT_EQ(content->y(), -60);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->x(), view->width() - 12);
+    wheel({0, 25}, {0, 120});
+    EXPECT_EQ(content->y(), -35);
+    EXPECT_EQ(bottomIn(*view, "header"), headerBottom);
+    ASSERT_TRUE(runEventsUntil([&] { return !bar->isVisible(); }));
+
+    // Keys reach the window first, whichever child has the focus.
+    const auto key = [&](int which) {
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->windowHandle(), &press);
+    };
+    key(Qt::Key_End);
+    EXPECT_EQ(view->height() - bottomIn(*view, "footer"), 18);
+    EXPECT_EQ(content->y(), 420 - full);
+    // Past the end nothing moves.
+    wheel({}, {0, -120});
+    EXPECT_EQ(content->y(), 420 - full);
+    key(Qt::Key_PageUp);
+    EXPECT_GT(content->y(), 420 - full);
+    key(Qt::Key_Home);
+    EXPECT_EQ(content->y(), 0);
+    key(Qt::Key_Down);
+    EXPECT_EQ(content->y(), -60);
+
+    model->setExpanded(false);
+    model->setExpanded(true);
+    view->resize(460, 420);
+    runEventsFor(10);
+    EXPECT_EQ(content->y(), 0);
+
+    // A column that fits doesn't scroll.
+    view->resize(460, full);
+    runEventsFor(10);
+    wheel({}, {0, -120});
+    key(Qt::Key_End);
+    EXPECT_EQ(content->y(), 0);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// The spring's first frame is the compact form's surface, the window already at its expanded size:
+// nothing of the header is drawn outside it.
+TEST_F(WorkspaceViewTest, SpringsFirstFrameDrawsNothingOutsideTheSurface) {
+    motion.set(false);
+    model->setIsland(false);
+    auto view = makeView();
+    const QSize compact = view->size();
+    model->setExpanded(true);
+    const Size size = model->panelSize();
+    view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
+    const QRectF surface = view->surfaceShape().boundingRect();
+    EXPECT_EQ(surface.size(), QSizeF(compact));
+    EXPECT_EQ(surface.center().x(), view->width() / 2.0);
+    const QImage image = render(*view);
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (!surface.contains(QPointF(x + 0.5, y + 0.5))) {
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_F(WorkspaceViewTest, HeaderShowsMicCapsuleAndBatteryPlaceFromTheMonitors) {

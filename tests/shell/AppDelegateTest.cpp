@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -168,6 +170,42 @@ TEST_F(AppDelegateTest, EveryPlacementTakesThePanelSize) {
     const Size size = model().panelSize();
     EXPECT_EQ(panel().size(), QSize(static_cast<int>(size.width), static_cast<int>(size.height)));
     EXPECT_EQ(panel().findChild<QWidget*>("content")->size(), panel().size());
+}
+
+// The focus card goes with a run whose setting was turned off meanwhile, at Stop or when the run
+// ends: the size the model counts shrinks with no call to reposition, and the panel follows.
+TEST_F(AppDelegateTest, PlacedAgainWheneverTheCountedSizeChanges) {
+    launch();
+    model().setOnboarded(true);
+    delegate->expand(true);
+    const auto atTheCountedSize = [&] {
+        const Size size = model().panelSize();
+        return panel().size() == QSize(static_cast<int>(size.width), static_cast<int>(size.height));
+    };
+    const int without = panel().height();
+    FocusClock running;
+    running.start(1500, harness.current);
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } ends[] = {
+        {"stop", [&] { model().setClock(FocusClock{}); }},
+        {"run ends",
+         [&] {
+             harness.current += std::chrono::seconds(1501);
+             model().tick();
+         }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        running.start(1500, harness.current);
+        model().setClock(running);
+        ASSERT_TRUE(test::runEventsUntil([&] { return panel().height() > without; }));
+        EXPECT_TRUE(atTheCountedSize());
+        end.end();
+        ASSERT_TRUE(test::runEventsUntil([&] { return panel().height() == without; }));
+        EXPECT_TRUE(atTheCountedSize());
+    }
 }
 
 TEST_F(AppDelegateTest, WithoutScreensThePanelStaysAsItIs) {

@@ -30,6 +30,13 @@ AppDelegate::AppDelegate(AppModel& model, Parts parts, QObject* parent)
     displayTimer_.setSingleShot(true);
     displayTimer_.setInterval(0);
     connect(&displayTimer_, &QTimer::timeout, this, &AppDelegate::displaysChanged);
+    sizeCheck_.setSingleShot(true);
+    sizeCheck_.setInterval(0);
+    connect(&sizeCheck_, &QTimer::timeout, this, [this] {
+        if (model_.panelSize() != placedSize_) {
+            position();
+        }
+    });
 }
 
 AppDelegate::~AppDelegate() {
@@ -124,8 +131,10 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
         status_->show();
     }
 
-    // 6.
+    // 6. A card that goes with the clock or a run that ends changes the size with no call to
+    // reposition: any change of what the size counts places the panel again, once per turn.
     followScreens();
+    connect(&model_, &AppModel::changed, this, [this] { sizeCheck_.start(); });
     if (parts_.sleepWatcher) {
         parts_.sleepWatcher->setOnWake([self] {
             if (self) {
@@ -258,6 +267,7 @@ void AppDelegate::position() {
     model_.setNotchWidth(PanelGeometry::notchWidth(screen.geometry.width(), std::nullopt, std::nullopt));
     model_.setTopBand(PanelPlacement::topBand(screen, primary));
     const Size size = model_.panelSize();
+    placedSize_ = size;
 
     // 7. The island bypasses the window manager to sit above the top panel; the pill is managed.
     const bool island = model_.island();

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/Geometry.h"
 #include "platform/Desktop.h"
 #include "platform/SleepWatcher.h"
 #include "shell/ClaudeLink.h"
@@ -124,6 +125,10 @@ class AppDelegate : public QObject {
     std::optional<Desktop::WindowId> focusReturn_;
     // Several screen signals arrive for one change; they are handled once.
     QTimer displayTimer_;
+    // The size the panel was last placed at, and the check after each change of the model that
+    // places it again when the size it counts moved without a call to reposition.
+    Size placedSize_;
+    QTimer sizeCheck_;
 };
 
 } // namespace orlavo
