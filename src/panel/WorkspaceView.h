@@ -110,7 +110,7 @@ class WorkspaceView : public QWidget {
     QWidget* content_ = nullptr;
     // Scroll keys are taken at the window, before a focused child sees them.
     workspace::ScrollKeys* scrollKeys_ = nullptr;
-    QWindow* keyWindow_ = nullptr;
+    QPointer<QWindow> keyWindow_;
     std::array<QWidget*, kWorkspaceRowCount> rows_{};
     workspace::Drift* care_ = nullptr;
     QWidget* compactIsland_ = nullptr;
