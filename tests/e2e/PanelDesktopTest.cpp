@@ -733,6 +733,9 @@ TEST_F(PanelDesktop, TheCollapseButtonGivesTheKeysToTheWindowUsedLast) {
         }
         return settings.has_value();
     })) << "the gear did not bring up the settings window";
+    // The gear collapsed the panel; opened again, it gives the keys back to the settings window.
+    ASSERT_TRUE(waitForPanel(collapsedIsland)) << "the gear left the panel open";
+    ASSERT_TRUE(openByClick());
     session().clickAt(collapse.x(), collapse.y());
     ASSERT_TRUE(waitForPanel(collapsedIsland));
     EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == settings; }, 3s))

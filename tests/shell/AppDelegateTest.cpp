@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QWindow>
 
 #include "model/AppModelFakes.h"
@@ -536,9 +537,8 @@ TEST_F(AppDelegateTest, StartUpOptionsInTheirOrder) {
     EXPECT_EQ(model().claudeLink(), ClaudeLink::State::connected);
     EXPECT_TRUE(test::runEventsUntil([this] { return harness.usage->calls() >= 2; }))
         << "the model's first scan and the link's";
-    EXPECT_TRUE(model().expanded());
-    EXPECT_FALSE(model().expandedByHover);
-    EXPECT_TRUE(panel().acceptsFocus());
+    EXPECT_FALSE(model().expanded()) << "the settings window, opened last, collapsed it";
+    EXPECT_FALSE(panel().acceptsFocus());
     EXPECT_EQ(model().settingsTab(), "monitors");
     ASSERT_NE(delegate->settings(), nullptr);
     EXPECT_TRUE(delegate->settings()->isVisible());
@@ -550,6 +550,93 @@ TEST_F(AppDelegateTest, StartUpOptionsInTheirOrder) {
     EXPECT_LT(first(AppModel::Field::shelf), first(AppModel::Field::claudeLink));
     EXPECT_LT(first(AppModel::Field::claudeLink), first(AppModel::Field::expanded));
     EXPECT_LT(first(AppModel::Field::expanded), first(AppModel::Field::settingsTab));
+}
+
+// An expanded panel would cover the settings window's title bar and first rows: opening the
+// settings window collapses it, and the keyboard goes to the settings window instead of back to
+// the window the panel took it from.
+struct SettingsOverThePanel {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void(AppDelegate&, AppModel&)> open;
+};
+
+class SettingsOverAnExpandedPanel : public AppDelegateTest,
+                                    public ::testing::WithParamInterface<SettingsOverThePanel> {};
+
+TEST_P(SettingsOverAnExpandedPanel, CollapseItAndTakeTheKeyboard) {
+    desktop->active = kOtherWindow;
+    launch(GetParam().arguments);
+    if (GetParam().open) {
+        GetParam().open(*delegate, model());
+    }
+    EXPECT_FALSE(model().expanded());
+    EXPECT_FALSE(model().expandedByHover);
+    EXPECT_FALSE(panel().acceptsFocus());
+    EXPECT_EQ(panel().height(), 24) << "placed collapsed";
+    ASSERT_NE(delegate->settings(), nullptr);
+    EXPECT_TRUE(delegate->settings()->isVisible());
+    const auto settings = static_cast<Desktop::WindowId>(delegate->settings()->winId());
+    EXPECT_TRUE(test::runEventsUntil([&] { return !desktop->activated.empty(); }));
+    EXPECT_EQ(desktop->activated, std::vector<Desktop::WindowId>{settings})
+        << "activated the settings window only, never the window from before the panel";
+    EXPECT_TRUE(focusReaches(delegate->settings()->windowHandle()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, SettingsOverAnExpandedPanel,
+                         ::testing::Values(SettingsOverThePanel{"ExpandedAndSettingsAtStart",
+                                                                {"Orlavo", "--expanded", "--settings"},
+                                                                {}},
+                                           SettingsOverThePanel{"OpenWorkspaceThenTheMenusSettings",
+                                                                {"Orlavo"},
+                                                                [](AppDelegate& opened, AppModel&) {
+                                                                    opened.openWorkspace();
+                                                                    opened.menu()->actions()[1]->trigger();
+                                                                }},
+                                           SettingsOverThePanel{"TheGearOfAPanelOpenedByAClick",
+                                                                {"Orlavo"},
+                                                                [](AppDelegate&, AppModel& opened) {
+                                                                    opened.openPanel(true);
+                                                                    opened.openSettings();
+                                                                }},
+                                           SettingsOverThePanel{"TheGearOfAHoverOpenedPanel",
+                                                                {"Orlavo"},
+                                                                [](AppDelegate&, AppModel& opened) {
+                                                                    opened.openPanel(false);
+                                                                    opened.openSettings();
+                                                                }}),
+                         [](const ::testing::TestParamInfo<SettingsOverThePanel>& test) {
+                             return std::string(test.param.name);
+                         });
+
+// The menu shows Ctrl+, and Ctrl+Q; they work in the panel and in the settings window alike.
+TEST_F(AppDelegateTest, TheMenusKeysWorkInThePanelAndTheSettingsWindow) {
+    launch();
+    const auto activeWindowIs = [](const QWidget* window) {
+        return test::runEventsUntil([window] { return QApplication::activeWindow() == window; });
+    };
+    delegate->openWorkspace();
+    ASSERT_TRUE(activeWindowIs(&panel()));
+    QTest::keyClick(&panel(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(delegate->settings(), nullptr) << "Ctrl+, in the panel";
+    EXPECT_TRUE(delegate->settings()->isVisible());
+    ASSERT_TRUE(activeWindowIs(delegate->settings()));
+
+    QTest::keyClick(delegate->settings(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1) << "Ctrl+Q in the settings window";
+
+    delegate->settings()->close();
+    delegate->openWorkspace();
+    ASSERT_TRUE(activeWindowIs(&panel()));
+    QTest::keyClick(&panel(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2) << "Ctrl+Q in the panel";
+
+    delegate->showSettings();
+    ASSERT_TRUE(activeWindowIs(delegate->settings()));
+    delegate->settings()->move(30, 40);
+    QTest::keyClick(delegate->settings(), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(delegate->settings()->isVisible()) << "Ctrl+, in the settings window keeps it";
+    EXPECT_EQ(quits, 2);
 }
 
 TEST_F(AppDelegateTest, SettingsAloneKeepsTheCurrentTab) {

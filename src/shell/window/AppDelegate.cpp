@@ -23,6 +23,15 @@ namespace {
 
 constexpr std::string_view kTraySymbol = "rectangle.topthird.inset.filled";
 
+// The keys the menu shows work in the windows that offer it or that it opens.
+void offerShortcuts(const QMenu& menu, QWidget& window) {
+    for (QAction* action : menu.actions()) {
+        if (!action->shortcut().isEmpty()) {
+            window.addAction(action);
+        }
+    }
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(AppModel& model, Parts parts, QObject* parent)
@@ -119,6 +128,7 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
     // have no tray.
     buildMenu();
     panel_->setContextMenu(menu_.get());
+    offerShortcuts(*menu_, *panel_);
     if (parts_.trayIcon) {
         status_ = new QSystemTrayIcon(trayImage());
         status_->setToolTip(QString::fromStdString(model_.title()));
@@ -310,6 +320,12 @@ void AppDelegate::collapse() {
 }
 
 void AppDelegate::showSettings() {
+    // An expanded panel would cover the window's title bar and first rows. The keyboard goes to the
+    // settings window, not back to the window the panel took it from.
+    if (model_.expanded()) {
+        focusReturn_.reset();
+        collapse();
+    }
     if (!settings_) {
         QWidget* content = parts_.settingsContent ? parts_.settingsContent(model_) : nullptr;
         settings_ = std::make_unique<SettingsWindow>(QString::fromStdString(model_.title()) +
@@ -321,6 +337,9 @@ void AppDelegate::showSettings() {
             const QRect area = screen->availableGeometry();
             settings_->move(area.center() -
                             QPoint(SettingsWindow::kSize.width() / 2, SettingsWindow::kSize.height() / 2));
+        }
+        if (menu_) {
+            offerShortcuts(*menu_, *settings_);
         }
         // Raised as a pager would raise it, which focus-stealing prevention lets through.
         settings_->onPresented = [this] {
