@@ -26,7 +26,7 @@ bool hasArgument(int argc, char** argv, std::string_view wanted) {
 int runWindowed(int argc, char** argv) {
     const std::filesystem::path executable = ProcessInfo::executablePath();
     const std::filesystem::path library =
-        executable.parent_path().parent_path() / "lib" / "orlavo" / "libOrlavoWindow.so";
+        executable.parent_path() / ORLAVO_PRIVATE_LIBRARY_FROM_BINDIR / "libOrlavoWindow.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "Orlavo: cannot load the panel: %s\n", dlerror());
