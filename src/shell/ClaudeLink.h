@@ -14,17 +14,18 @@ class ClaudeLink {
   public:
     enum class State { connected, available, moved, needsMove, otherStatusLine, noClaude };
 
-    // What the link depends on outside the files; `current()` reads the running process.
+    // What the link depends on outside the files; `current()` reads the running process, `demo`
+    // is its "--demo".
     struct Environment {
         std::filesystem::path home;
         std::string executablePath;
         bool demo = false;
 
-        static Environment current();
+        static Environment current(bool demo);
     };
 
     explicit ClaudeLink(Environment environment);
-    static ClaudeLink current();
+    static ClaudeLink current(bool demo);
 
     // Claude Code's settings file.
     std::filesystem::path settings() const;
