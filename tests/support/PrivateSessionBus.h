@@ -104,6 +104,8 @@ class PrivateSessionBus {
     }
 
     bool running() const { return !address_.isEmpty(); }
+    // For programs the test starts: DBUS_SESSION_BUS_ADDRESS.
+    const QString& address() const { return address_; }
 
     // A new connection of its own, as another program on the bus would have.
     QDBusConnection connect(const QString& name) {
