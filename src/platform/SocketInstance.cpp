@@ -68,9 +68,6 @@ SingleInstance::Claim SocketInstance::claim(const std::vector<std::string>& argu
     if (!located_.place) {
         return {Claim::Outcome::alone, located_.error};
     }
-    if (!withinLimits(arguments)) {
-        return {Claim::Outcome::failed, "the options are too long to hand over"};
-    }
     // A copy that closes without answering has just ended; the next attempt takes its place.
     for (int attempt = 0; attempt < 3; ++attempt) {
         InstanceSocket::Claimed claimed = InstanceSocket::claim(*located_.place, timeout_);
@@ -80,6 +77,9 @@ SingleInstance::Claim SocketInstance::claim(const std::vector<std::string>& argu
         }
         if (!claimed.runningCopy) {
             return {claimed.foreign ? Claim::Outcome::failed : Claim::Outcome::alone, claimed.error};
+        }
+        if (!withinLimits(arguments)) {
+            return {Claim::Outcome::failed, "the options are too long to hand over"};
         }
         switch (InstanceSocket::handOver(claimed.runningCopy, arguments, timeout_)) {
         case InstanceSocket::Answer::accepted:

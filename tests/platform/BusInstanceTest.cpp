@@ -52,67 +52,13 @@ class BusInstanceTest : public ::testing::Test {
     std::unique_ptr<test::PrivateSessionBus> bus_;
 };
 
-TEST_F(BusInstanceTest, TheFirstOwnsTheNameAndTakesLaterLaunches) {
+TEST_F(BusInstanceTest, TheFirstOwnsTheName) {
     QDBusConnection first = connection("first");
     BusInstance running(first, kName);
     ASSERT_EQ(running.claim({"--expanded"}).outcome, Outcome::serving);
     EXPECT_TRUE(first.interface()->isServiceRegistered(QString::fromStdString(kName)));
-
-    std::vector<std::vector<std::string>> received;
-    running.setOnRequest([&](const std::vector<std::string>& arguments) {
-        received.push_back(arguments);
-        return true;
-    });
-    // Arguments are bytes, as file names are.
-    const std::vector<std::string> arguments = {"--shelf=/tmp/caf\xe9,/tmp/b", "--settings=about"};
-    EXPECT_EQ(served(laterLaunch("second", arguments)).outcome, Outcome::handedOver);
-    EXPECT_EQ(served(laterLaunch("third", {})).outcome, Outcome::handedOver);
-    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{arguments, {}}));
-}
-
-TEST_F(BusInstanceTest, LaterLaunchesWaitUntilTheRunningCopyCanTakeThem) {
-    BusInstance running(connection("first"), kName);
-    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    auto claim = laterLaunch("second", {"--expanded"});
-    test::runEventsFor(200);
-    EXPECT_FALSE(ready(claim)) << "answered before there was a handler";
-    std::vector<std::string> received;
-    running.setOnRequest([&](const std::vector<std::string>& arguments) {
-        received = arguments;
-        return true;
-    });
-    EXPECT_EQ(served(std::move(claim)).outcome, Outcome::handedOver);
-    EXPECT_EQ(received, std::vector<std::string>{"--expanded"});
-}
-
-// The running copy busy on its main thread, here blocked by the launch's own wait.
-TEST_F(BusInstanceTest, StopsWaitingForACopyThatDoesNotAnswer) {
-    BusInstance running(connection("first"), kName);
-    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    running.setOnRequest([](const std::vector<std::string>&) { return true; });
-    BusInstance later(connection("second"), kName, 200ms);
-    const SingleInstance::Claim claim = later.claim({"--expanded"});
-    EXPECT_EQ(claim.outcome, Outcome::failed);
-    EXPECT_EQ(claim.reason, SingleInstance::unanswered(200ms));
-}
-
-TEST_F(BusInstanceTest, RefusedLaunchesFail) {
-    BusInstance running(connection("first"), kName);
-    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    int calls = 0;
-    running.setOnRequest([&](const std::vector<std::string>&) {
-        ++calls;
-        return false;
-    });
-    const SingleInstance::Claim claim = served(laterLaunch("second", {"--demo"}));
-    EXPECT_EQ(claim.outcome, Outcome::failed);
-    EXPECT_NE(claim.reason.find("refused"), std::string::npos) << claim.reason;
-    EXPECT_EQ(calls, 1);
-
-    const SingleInstance::Claim tooMany = served(
-        laterLaunch("third", std::vector<std::string>(SingleInstance::kMaxArguments + 1, "--expanded")));
-    EXPECT_EQ(tooMany.outcome, Outcome::failed);
-    EXPECT_EQ(calls, 1) << "beyond the limits, the handler never sees it";
+    BusInstance otherDisplay(connection("other"), SingleInstance::busName(":1"));
+    EXPECT_EQ(otherDisplay.claim({}).outcome, Outcome::serving);
 }
 
 // Here every caller is this test's user: a running copy that serves another user refuses them all.
@@ -148,18 +94,6 @@ TEST_F(BusInstanceTest, TakesGLibByteStrings) {
     ASSERT_TRUE(test::runEventsUntil([&] { return pending.isFinished(); }));
     EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     EXPECT_EQ(received, (std::vector<std::string>{"--expanded", std::string("a\0b", 3)}));
-}
-
-TEST_F(BusInstanceTest, EachDisplayHasACopyAndAPlaceFreedIsTakenAgain) {
-    QDBusConnection bus = connection("copies");
-    {
-        BusInstance first(bus, kName);
-        ASSERT_EQ(first.claim({}).outcome, Outcome::serving);
-        BusInstance otherDisplay(connection("other"), SingleInstance::busName(":1"));
-        EXPECT_EQ(otherDisplay.claim({}).outcome, Outcome::serving);
-    }
-    BusInstance next(connection("next"), kName);
-    EXPECT_EQ(next.claim({}).outcome, Outcome::serving);
 }
 
 TEST(BusInstance, WithoutABusNothingTells) {

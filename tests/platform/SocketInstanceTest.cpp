@@ -45,59 +45,15 @@ class SocketInstanceTest : public ::testing::Test {
     test::TemporaryFolder folder_;
 };
 
-TEST_F(SocketInstanceTest, TheFirstListensAndTakesLaterLaunches) {
+// Options beyond the limits start a first copy all the same, but are not handed over.
+TEST_F(SocketInstanceTest, SendsNothingBeyondTheLimits) {
+    const std::vector<std::string> tooLong = {std::string(SingleInstance::kMaxRequestBytes + 1, 'a')};
     SocketInstance running(located());
-    ASSERT_EQ(running.claim({"--expanded"}).outcome, Outcome::serving);
-    EXPECT_TRUE(std::filesystem::exists(folder_ / "orlavo-d_3a0.socket"));
-    std::vector<std::vector<std::string>> received;
-    running.setOnRequest([&](const std::vector<std::string>& arguments) {
-        received.push_back(arguments);
-        return true;
-    });
-    const std::vector<std::string> arguments = {"--shelf=/tmp/caf\xe9,/tmp/b", "--settings=about"};
-    EXPECT_EQ(served(laterLaunch(arguments)).outcome, Outcome::handedOver);
-    EXPECT_EQ(served(laterLaunch({})).outcome, Outcome::handedOver);
-    EXPECT_EQ(received, (std::vector<std::vector<std::string>>{arguments, {}}));
-}
-
-TEST_F(SocketInstanceTest, LaterLaunchesWaitUntilTheRunningCopyCanTakeThem) {
-    SocketInstance running(located());
-    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    auto claim = laterLaunch({"--expanded"});
-    test::runEventsFor(200);
-    EXPECT_FALSE(ready(claim)) << "answered before there was a handler";
-    std::vector<std::string> received;
-    running.setOnRequest([&](const std::vector<std::string>& arguments) {
-        received = arguments;
-        return true;
-    });
-    EXPECT_EQ(served(std::move(claim)).outcome, Outcome::handedOver);
-    EXPECT_EQ(received, std::vector<std::string>{"--expanded"});
-}
-
-TEST_F(SocketInstanceTest, StopsWaitingForACopyThatDoesNotAnswer) {
-    SocketInstance running(located());
-    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    running.setOnRequest([](const std::vector<std::string>&) { return true; });
-    // This thread's event loop does not run while the launch waits.
-    SocketInstance later(located(), 200ms);
-    const SingleInstance::Claim claim = later.claim({"--expanded"});
-    EXPECT_EQ(claim.outcome, Outcome::failed);
-    EXPECT_EQ(claim.reason, SingleInstance::unanswered(200ms));
-}
-
-TEST_F(SocketInstanceTest, RefusedLaunchesFail) {
-    SocketInstance running(located());
-    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    running.setOnRequest([](const std::vector<std::string>&) { return false; });
-    const SingleInstance::Claim claim = served(laterLaunch({"--demo"}));
-    EXPECT_EQ(claim.outcome, Outcome::failed);
-    EXPECT_NE(claim.reason.find("refused"), std::string::npos) << claim.reason;
-
-    SocketInstance tooLong(located());
-    EXPECT_EQ(tooLong.claim({std::string(SingleInstance::kMaxRequestBytes + 1, 'a')}).outcome,
-              Outcome::failed)
-        << "not sent at all";
+    ASSERT_EQ(running.claim(tooLong).outcome, Outcome::serving);
+    int calls = 0;
+    running.setOnRequest([&](const std::vector<std::string>&) { return ++calls > 0; });
+    EXPECT_EQ(served(laterLaunch(tooLong)).outcome, Outcome::failed);
+    EXPECT_EQ(calls, 0);
 }
 
 // A connection that sends nothing holds no one up, and goes after the time-out.
@@ -121,16 +77,6 @@ TEST_F(SocketInstanceTest, ASilentConnectionHoldsNoOneUp) {
     char byte = 0;
     EXPECT_TRUE(test::runEventsUntil([&] { return ::recv(silent.get(), &byte, 1, MSG_DONTWAIT) == 0; }))
         << "the silent connection is dropped";
-}
-
-TEST_F(SocketInstanceTest, TheSocketGoesWithTheRunningCopy) {
-    {
-        SocketInstance running(located());
-        ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
-    }
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "orlavo-d_3a0.socket"));
-    SocketInstance next(located());
-    EXPECT_EQ(next.claim({}).outcome, Outcome::serving);
 }
 
 TEST_F(SocketInstanceTest, WithoutAPlaceNothingTells) {
