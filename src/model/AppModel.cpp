@@ -125,10 +125,10 @@ const AdaptiveColor& Quota::tint() const {
     return window.usedPercent && *window.usedPercent >= 95 ? Theme::red() : Theme::orange();
 }
 
-AppModel::Services AppModel::systemServices() {
+AppModel::Services AppModel::systemServices(bool demo) {
     Services services;
     const std::filesystem::path home = ProcessInfo::home();
-    const ClaudeLink link = ClaudeLink::current();
+    const ClaudeLink link = ClaudeLink::current(demo);
     services.defaults = std::make_unique<SettingsDefaults>();
     services.clock = [] { return std::chrono::system_clock::now(); };
     services.calendar = [] { return userCalendar(); };
@@ -148,8 +148,7 @@ AppModel::Services AppModel::systemServices() {
     };
     services.claudeLink = link.state();
     services.temporaryLocation = link.temporaryLocation();
-    const auto arguments = ProcessInfo::arguments();
-    services.demo = std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
+    services.demo = demo;
 #ifdef ORLAVO_DISPLAY_NAME
     services.displayName = ORLAVO_DISPLAY_NAME;
 #endif

@@ -138,8 +138,9 @@ class AppModel : public QObject {
         std::optional<std::string> displayName;
         std::function<QList<QScreen*>()> screens;
     };
-    // The running system's: the settings file, the home folder's logs, the desktop's services.
-    static Services systemServices();
+    // The running system's: the settings file, the home folder's logs, the desktop's services;
+    // sample data with `demo` ("--demo").
+    static Services systemServices(bool demo);
 
     explicit AppModel(Services services, QObject* parent = nullptr);
     ~AppModel() override;

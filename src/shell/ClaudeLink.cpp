@@ -17,17 +17,15 @@ constexpr std::string_view kDeletedMark = " (deleted)";
 
 } // namespace
 
-ClaudeLink::Environment ClaudeLink::Environment::current() {
-    const auto arguments = ProcessInfo::arguments();
-    const bool demo = std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
+ClaudeLink::Environment ClaudeLink::Environment::current(bool demo) {
     return Environment{ProcessInfo::home(), ProcessInfo::executablePath(), demo};
 }
 
 ClaudeLink::ClaudeLink(Environment environment, AfterRead afterRead)
     : environment_(std::move(environment)), afterRead_(std::move(afterRead)) {}
 
-ClaudeLink ClaudeLink::current() {
-    return ClaudeLink(Environment::current());
+ClaudeLink ClaudeLink::current(bool demo) {
+    return ClaudeLink(Environment::current(demo));
 }
 
 std::filesystem::path ClaudeLink::settings() const {

@@ -37,13 +37,14 @@ class ClaudeLink {
         friend bool operator==(const Status&, const Status&) = default;
     };
 
-    // What the link depends on outside the files; `current()` reads the running process.
+    // What the link depends on outside the files; `current()` reads the running process, `demo`
+    // is its "--demo".
     struct Environment {
         std::filesystem::path home;
         std::string executablePath;
         bool demo = false;
 
-        static Environment current();
+        static Environment current(bool demo);
     };
 
     // Runs in each attempt of an edit right after the settings were read, before anything is
@@ -51,7 +52,7 @@ class ClaudeLink {
     using AfterRead = std::function<void(int attempt)>;
 
     explicit ClaudeLink(Environment environment, AfterRead afterRead = {});
-    static ClaudeLink current();
+    static ClaudeLink current(bool demo);
 
     // Claude Code's settings file.
     std::filesystem::path settings() const;

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "model/AppModelFakes.h"
+#include "shell/CommandLineOptions.h"
 #include "shell/window/AppDelegate.h"
 #include "shell/window/WorkspacePanel.h"
 #include "support/DesktopFakes.h"
@@ -91,10 +92,9 @@ class AppDelegateTest : public ::testing::Test {
             return ClaudeLink::State::connected;
         };
         parts.quit = [this] { ++quits; };
-        parts.currentFolder = folder.path();
         parts.firstPaintFile = firstPaintFile;
         delegate = std::make_unique<AppDelegate>(model, std::move(parts));
-        delegate->launch(arguments);
+        delegate->launch(CommandLineOptions::parse(arguments, folder.path()));
         return *delegate;
     }
 
@@ -644,6 +644,29 @@ TEST_F(AppDelegateTest, SettingsAloneKeepsTheCurrentTab) {
     EXPECT_EQ(model().settingsTab(), "general");
     EXPECT_TRUE(delegate->settings()->isVisible());
     EXPECT_FALSE(model().expanded());
+}
+
+// A later launch's options act as they would at start-up; one without any opens the workspace,
+// which also brings back a hidden panel.
+TEST_F(AppDelegateTest, ALaterLaunchActsAsItsOptionsWouldAtStartUp) {
+    launch();
+    delegate->hidePanel();
+    ASSERT_FALSE(panel().isVisible());
+    delegate->handOver(CommandLineOptions::parse({"Orlavo"}, folder.path()));
+    EXPECT_TRUE(panel().isVisible());
+    EXPECT_TRUE(model().expanded());
+    EXPECT_TRUE(panel().acceptsFocus());
+
+    delegate->collapse();
+    test::writeFile(folder / "a.txt", "a");
+    delegate->handOver(CommandLineOptions::parse(
+        {"Orlavo", "--settings=about", "--shelf=a.txt", "--connect-claude"}, folder.path()));
+    EXPECT_EQ(model().shelf().size(), 1u);
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(model().settingsTab(), "about");
+    ASSERT_NE(delegate->settings(), nullptr);
+    EXPECT_TRUE(delegate->settings()->isVisible());
+    EXPECT_FALSE(model().expanded()) << "only a launch without options opens the workspace";
 }
 
 TEST_F(AppDelegateTest, WakingCatchesUp) {

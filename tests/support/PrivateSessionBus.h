@@ -104,7 +104,7 @@ class PrivateSessionBus {
     }
 
     bool running() const { return !address_.isEmpty(); }
-    // Where other programs reach the bus, as a D-Bus address.
+    // For programs the test starts: DBUS_SESSION_BUS_ADDRESS.
     const QString& address() const { return address_; }
 
     // A new connection of its own, as another program on the bus would have.

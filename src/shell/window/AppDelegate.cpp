@@ -12,7 +12,7 @@
 #include "core/PanelGeometry.h"
 #include "model/AppModel.h"
 #include "panel/Symbols.h"
-#include "shell/window/CommandLineOptions.h"
+#include "shell/CommandLineOptions.h"
 #include "shell/window/PanelPlacement.h"
 #include "shell/window/SettingsWindow.h"
 #include "shell/window/WorkspacePanel.h"
@@ -74,7 +74,7 @@ QList<QScreen*> AppDelegate::currentScreens() const {
     return parts_.screens ? parts_.screens() : QGuiApplication::screens();
 }
 
-void AppDelegate::launch(const std::vector<std::string>& arguments) {
+void AppDelegate::launch(const CommandLineOptions& options) {
     const QPointer<AppDelegate> self(this);
 
     // 2 and 3. The panel and its content.
@@ -176,8 +176,20 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
     position();
     applyVisibility();
 
-    // 8. In this order: shelf, link, expand, settings.
-    const CommandLineOptions options = CommandLineOptions::parse(arguments, parts_.currentFolder);
+    // 8.
+    apply(options);
+}
+
+void AppDelegate::handOver(const CommandLineOptions& options) {
+    if (options.requestsSomething()) {
+        apply(options);
+    } else {
+        openWorkspace();
+    }
+}
+
+// In this order: shelf, link, expand, settings.
+void AppDelegate::apply(const CommandLineOptions& options) {
     if (!options.shelf.empty()) {
         model_.addToShelf(options.shelf);
     }

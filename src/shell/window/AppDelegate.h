@@ -1,11 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include <QIcon>
 #include <QList>
@@ -27,6 +24,7 @@ class QWidget;
 namespace orlavo {
 
 class AppModel;
+struct CommandLineOptions;
 class SettingsWindow;
 class WorkspacePanel;
 
@@ -63,7 +61,6 @@ class AppDelegate : public QObject {
         std::function<ClaudeLink::State()> connectClaude;
         // Ends the application; QCoreApplication::quit when absent.
         std::function<void()> quit;
-        std::filesystem::path currentFolder;
         // Where the panel stamps its first painted frame; empty for nowhere.
         QString firstPaintFile;
     };
@@ -74,8 +71,11 @@ class AppDelegate : public QObject {
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     // Creates the panel, the menu and the tray icon, places and shows the panel, then applies the
-    // start-up options from the arguments (the program path first).
-    void launch(const std::vector<std::string>& arguments);
+    // start-up options.
+    void launch(const CommandLineOptions& options);
+    // A later launch's options, handed over: applied as at start-up; none opens the workspace,
+    // which also brings back a hidden panel.
+    void handOver(const CommandLineOptions& options);
 
     void position();
     void expand(bool explicitly);
@@ -93,6 +93,7 @@ class AppDelegate : public QObject {
     QSystemTrayIcon* status() const { return status_; }
 
   private:
+    void apply(const CommandLineOptions& options);
     QList<QScreen*> currentScreens() const;
     void buildMenu();
     void followScreens();
