@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/TemporaryFolder.h"
+#include "support/Waiting.h"
 
 // Without "--statusline" the executable loads the windowed role from its private library, which
 // shows the panel and runs until it is told to stop.
@@ -37,14 +36,10 @@ TEST(WindowedRole, LoadsThePrivateLibraryAndPaintsThePanel) {
     ASSERT_GT(child, 0);
     int status = 0;
     bool exited = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(stamp) && std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    orlavo::test::waitUntil([&] {
+        exited = exited || ::waitpid(child, &status, WNOHANG) == child;
+        return exited || std::filesystem::exists(stamp);
+    });
     EXPECT_FALSE(exited) << "exited early with status " << status;
     EXPECT_TRUE(std::filesystem::exists(stamp)) << "no panel painted";
     if (!exited) {

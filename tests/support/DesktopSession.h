@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "support/Waiting.h"
+
 namespace orlavo::test {
 
 // An X window id as the X tools print it.
@@ -79,7 +81,7 @@ class DesktopSession {
     std::filesystem::path logFile(const std::string& name) const;
 
     // Runs a tool on the session's display and returns its standard output, or nothing when it
-    // failed or took longer than ten seconds.
+    // failed or outlasted the tests' patience.
     std::optional<std::string> run(const std::vector<std::string>& arguments) const;
 
     // Windows of a process whose title matches the regular expression (empty: any title).
@@ -113,8 +115,7 @@ class DesktopSession {
     std::vector<std::string> pixels(const std::vector<std::pair<int, int>>& points) const;
 
     // Polls `done` every 20 ms until it holds or the time-out passes.
-    static bool waitUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
 
   private:
     bool startServer();
