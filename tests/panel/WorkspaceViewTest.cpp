@@ -10,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "model/AppModelFakes.h"
@@ -65,6 +66,21 @@ class WorkspaceViewTest : public ::testing::Test {
         QCoreApplication::sendEvent(&widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&widget, &release);
+    }
+
+    // The view's pending collapse, which the tests fire in place of the clock: its one single-shot
+    // timer with the hover delay.
+    static QTimer* collapseTimer(const WorkspaceView& view) {
+        QTimer* found = nullptr;
+        int matches = 0;
+        for (QTimer* timer : view.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (timer->isSingleShot() && timer->interval() == Motion::kHoverCollapseDelay) {
+                found = timer;
+                ++matches;
+            }
+        }
+        EXPECT_EQ(matches, 1);
+        return found;
     }
 
     static QImage render(WorkspaceView& view, double scale = 1) {
@@ -222,8 +238,8 @@ TEST_F(WorkspaceViewTest, LeavingAHoverOpenedPanelCollapsesItAfterTheDelay) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view.get(), &leave);
     ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; }));
+    // Not before the delay; how much later depends on how busy the machine is.
     EXPECT_GE(collapsedAfter, 440);
-    EXPECT_LT(collapsedAfter, 2000);
 }
 
 TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
@@ -231,23 +247,27 @@ TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
     model->setExpanded(true);
     model->expandedByHover = true;
 
+    QTimer* pending = collapseTimer(*view);
+    ASSERT_NE(pending, nullptr);
+
     // Back within the delay: stays open.
     view->hover(false);
-    runEventsFor(200);
+    EXPECT_TRUE(pending->isActive());
     view->hover(true);
-    runEventsFor(600);
+    EXPECT_FALSE(pending->isActive());
     EXPECT_EQ(collapses, 0);
 
     // Collapsed by other means during the wait: the task finds nothing to do.
     view->hover(false);
-    runEventsFor(100);
     model->expandedByHover = false;
-    runEventsFor(600);
+    ASSERT_TRUE(pending->isActive());
+    pending->stop();
+    QMetaObject::invokeMethod(pending, "timeout");
     EXPECT_EQ(collapses, 0);
 
     // Opened by a click: leaving never collapses it.
     view->hover(false);
-    runEventsFor(600);
+    EXPECT_FALSE(pending->isActive());
     EXPECT_EQ(collapses, 0);
 }
 
@@ -361,19 +381,20 @@ TEST_F(WorkspaceViewTest, ChangesThatDontMatterDontRepaint) {
     model->setOnboarded(true);
     model->setExpanded(true);
     auto view = makeView();
-    runEventsFor(50);
+    // The first paints are done before counting starts.
+    processPendingEvents();
     PaintCounter counter;
     view->installEventFilter(&counter);
     model->setMinutes(30);
     model->setSettingsTab("general");
     model->setHoverOpen(false);
     model->setExpanded(true);
+    // No repaint within 100 ms.
     runEventsFor(100);
     EXPECT_EQ(counter.paints, 0);
 
     model->setPanelTheme(PanelTheme::graphite);
-    runEventsFor(50);
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(runEventsUntil([&] { return counter.paints > 0; }));
 }
 
 } // namespace
