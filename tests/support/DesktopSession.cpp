@@ -521,8 +521,8 @@ void DesktopSession::movePointer(int x, int y) const {
     run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
-void DesktopSession::click(int button) const {
-    run({"xdotool", "click", std::to_string(button)});
+void DesktopSession::click(int button, int times) const {
+    run({"xdotool", "click", "--repeat", std::to_string(times), std::to_string(button)});
 }
 
 void DesktopSession::clickAt(int x, int y, int button) const {

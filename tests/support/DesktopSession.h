@@ -99,7 +99,7 @@ class DesktopSession {
     // Pointer and keyboard through XTEST, as a user would: to whatever window is under the pointer
     // or has the focus.
     void movePointer(int x, int y) const;
-    void click(int button = 1) const;
+    void click(int button = 1, int times = 1) const;
     void clickAt(int x, int y, int button = 1) const;
     void key(const std::string& keys) const;
     // Asks the window manager to activate the window, waiting until it did.
