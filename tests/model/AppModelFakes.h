@@ -162,20 +162,6 @@ class FakeMic final : public MicMonitor {
     explicit FakeMic(std::shared_ptr<MonitorLog> log) { log->mic(log->initialMic); }
 };
 
-// Counts the queued calls an object receives.
-class QueuedCalls : public QObject {
-  public:
-    int count = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MetaCall) {
-            ++count;
-        }
-        return false;
-    }
-};
-
 // A model over fakes: settings in memory, a clock the test moves, scans it scripts.
 class ModelHarness {
   public:
@@ -250,7 +236,7 @@ class ModelHarness {
   private:
     std::unique_ptr<MemoryDefaults> store_ = std::make_unique<MemoryDefaults>();
     std::unique_ptr<UserDefaults> otherStore_;
-    QueuedCalls queuedCalls_;
+    EventCounter queuedCalls_{QEvent::MetaCall};
     int firstAgentScans_ = 0;
 
   public:

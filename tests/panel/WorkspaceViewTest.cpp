@@ -363,38 +363,24 @@ TEST_F(WorkspaceViewTest, WithoutTheSpringTheSurfaceJumpsAndTheContentFades) {
         runEventsUntil([&] { return !view->findChild<QWidget*>("content")->graphicsEffect()->isEnabled(); }));
 }
 
-// Counts the view's paint events.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
-
 TEST_F(WorkspaceViewTest, ChangesThatDontMatterDontRepaint) {
     model->setOnboarded(true);
     model->setExpanded(true);
     auto view = makeView();
     // The first paints are done before counting starts.
     processPendingEvents();
-    PaintCounter counter;
-    view->installEventFilter(&counter);
+    EventCounter paints(QEvent::Paint);
+    view->installEventFilter(&paints);
     model->setMinutes(30);
     model->setSettingsTab("general");
     model->setHoverOpen(false);
     model->setExpanded(true);
     // No repaint within 100 ms.
     runEventsFor(100);
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(paints.count, 0);
 
     model->setPanelTheme(PanelTheme::graphite);
-    EXPECT_TRUE(runEventsUntil([&] { return counter.paints > 0; }));
+    EXPECT_TRUE(runEventsUntil([&] { return paints.count > 0; }));
 }
 
 } // namespace

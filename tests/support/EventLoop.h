@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QThread>
 
 #include "support/Waiting.h"
@@ -40,5 +42,23 @@ inline void runEventsFor(int milliseconds) {
         QThread::msleep(1);
     }
 }
+
+// Counts the events of one type that reach the objects it is installed on as an event filter.
+class EventCounter : public QObject {
+  public:
+    explicit EventCounter(QEvent::Type type) : type_(type) {}
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) {
+            ++count;
+        }
+        return false;
+    }
+
+  private:
+    QEvent::Type type_;
+};
 
 } // namespace orlavo::test
