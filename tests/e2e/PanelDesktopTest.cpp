@@ -154,9 +154,21 @@ class PanelDesktop : public ::testing::Test {
         return window_ ? session().info(*window_).value_or(WindowInfo{}) : WindowInfo{};
     }
 
-    bool waitForPanel(const std::function<bool(const WindowInfo&)>& holds,
-                      std::chrono::milliseconds timeout = 10s) {
-        return DesktopSession::waitUntil([&] { return holds(panelInfo()); }, timeout);
+    bool waitForPanel(const std::function<bool(const WindowInfo&)>& holds) {
+        return DesktopSession::waitUntil([&] { return holds(panelInfo()); });
+    }
+
+    // Whether the panel keeps to `holds` all through a window of `time`, checked as it goes: for what
+    // must not happen within a stated time.
+    bool panelKeeps(std::chrono::milliseconds time, const std::function<bool(const WindowInfo&)>& holds) {
+        const auto end = Clock::now() + time;
+        do {
+            if (!holds(panelInfo())) {
+                return false;
+            }
+            std::this_thread::sleep_for(50ms);
+        } while (Clock::now() < end);
+        return holds(panelInfo());
     }
 
     static bool collapsedIsland(const WindowInfo& shown) {
@@ -196,12 +208,10 @@ class PanelDesktop : public ::testing::Test {
     // Types one character and waits for the stand-in to log it.
     bool standInReceives(const std::string& key) {
         session().key(key);
-        return DesktopSession::waitUntil(
-            [&] {
-                const auto keys = keysReceived();
-                return !keys.empty() && keys.back() == key;
-            },
-            3s);
+        return DesktopSession::waitUntil([&] {
+            const auto keys = keysReceived();
+            return !keys.empty() && keys.back() == key;
+        });
     }
 
     // The panel's tray icon: embedded by tint2 (its parent is a window of tint2's X client, the
@@ -265,28 +275,26 @@ class PanelDesktop : public ::testing::Test {
         return ::testing::AssertionSuccess();
     }
 
-    // The panel's surface is painted over its whole frame within three seconds: on the white root,
-    // a frame whose content is clipped to another form or never drew shows white inside. A few points
-    // may fall on light text, so up to two of the nine are allowed.
+    // The panel's surface comes to be painted over its whole frame: on the white root, a frame whose
+    // content is clipped to another form or never drew shows white inside. A few points may fall on
+    // light text, so up to two of the nine are allowed.
     ::testing::AssertionResult surfacePainted() {
         WindowInfo frame;
         std::size_t white = 0;
-        const bool painted = DesktopSession::waitUntil(
-            [&] {
-                frame = panelInfo();
-                const int insetX = std::min(24, frame.width / 4);
-                const int insetY = std::min(24, frame.height / 4);
-                std::vector<std::pair<int, int>> points;
-                for (const int x : {insetX, frame.width / 2, frame.width - insetX}) {
-                    for (const int y : {insetY, frame.height / 2, frame.height - insetY}) {
-                        points.emplace_back(frame.x + x, frame.y + y);
-                    }
+        const bool painted = DesktopSession::waitUntil([&] {
+            frame = panelInfo();
+            const int insetX = std::min(24, frame.width / 4);
+            const int insetY = std::min(24, frame.height / 4);
+            std::vector<std::pair<int, int>> points;
+            for (const int x : {insetX, frame.width / 2, frame.width - insetX}) {
+                for (const int y : {insetY, frame.height / 2, frame.height - insetY}) {
+                    points.emplace_back(frame.x + x, frame.y + y);
                 }
-                const std::vector<std::string> colours = session().pixels(points);
-                white = static_cast<std::size_t>(std::count(colours.begin(), colours.end(), "FFFFFF"));
-                return colours.size() == points.size() && white <= 2;
-            },
-            3s);
+            }
+            const std::vector<std::string> colours = session().pixels(points);
+            white = static_cast<std::size_t>(std::count(colours.begin(), colours.end(), "FFFFFF"));
+            return colours.size() == points.size() && white <= 2;
+        });
         if (!painted) {
             return ::testing::AssertionFailure() << white << " of 9 points inside the " << frame.width
                                                  << " x " << frame.height << " panel show the desktop";
@@ -402,7 +410,7 @@ TEST_F(PanelDesktop, ExpandedOptionOpensAtTheExpandedSizeWithFocus) {
         EXPECT_EQ(shown.x, (kScreenWidth - shown.width) / 2);
         EXPECT_EQ(shown.y, form.y);
         EXPECT_TRUE(surfacePainted());
-        EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }, 3s));
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }));
         shoot(form.screenshot);
         session().stop(panel_);
     }
@@ -526,7 +534,7 @@ TEST_F(PanelDesktop, HoverOpensWithoutFocusAndLeavingCollapsesAfterADelay) {
     if (Clock::now() - left < 400ms) {
         EXPECT_TRUE(expanded(justAfter)) << "collapsed before the delay";
     }
-    ASSERT_TRUE(waitForPanel(collapsedIsland, 5s)) << "did not collapse after the pointer left";
+    ASSERT_TRUE(waitForPanel(collapsedIsland)) << "did not collapse after the pointer left";
     EXPECT_GE(Clock::now() - left, 450ms);
     EXPECT_TRUE(standInReceives("c"));
 }
@@ -538,22 +546,21 @@ TEST_F(PanelDesktop, WithHoverOffAClickOpensAndStaysAndEscapeGivesTheKeysBack) {
     ASSERT_TRUE(waitForPanel(collapsedIsland));
 
     session().movePointer(kScreenWidth / 2, 10);
-    std::this_thread::sleep_for(800ms);
-    EXPECT_TRUE(collapsedIsland(panelInfo())) << "hovering opened the panel with hover off";
+    EXPECT_TRUE(panelKeeps(800ms, collapsedIsland)) << "hovering opened the panel with hover off";
     EXPECT_TRUE(standInReceives("a"));
 
     session().click(1);
     ASSERT_TRUE(waitForPanel([&](const WindowInfo& shown) { return expanded(shown); }));
-    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }, 3s))
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }))
         << "a click did not give the panel the focus";
     session().movePointer(kAwayX, kAwayY);
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(expanded(panelInfo())) << "a clicked-open panel closed when the pointer left";
+    EXPECT_TRUE(panelKeeps(1s, [&](const WindowInfo& shown) { return expanded(shown); }))
+        << "a clicked-open panel closed when the pointer left";
     EXPECT_TRUE(surfacePainted());
     shoot("island-click-open");
 
     session().key("Escape");
-    ASSERT_TRUE(waitForPanel(collapsedIsland, 5s)) << "Escape did not collapse the panel";
+    ASSERT_TRUE(waitForPanel(collapsedIsland)) << "Escape did not collapse the panel";
     EXPECT_TRUE(standInReceives("d")) << "the keys did not go back to the other application";
     const auto keys = keysReceived();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "Esc"), 0) << "Escape reached the other application";
@@ -596,12 +603,13 @@ TEST_F(PanelDesktop, FullScreenApplicationHidesThePanelUnlessTheSettingIsOn) {
             const WindowInfo shown = panelInfo();
             const std::pair<int, int> middle{shown.x + shown.width / 2, shown.y + shown.height / 2};
             EXPECT_TRUE(DesktopSession::waitUntil(
-                [&] { return session().pixels({middle}) != std::vector<std::string>{"E8ECF2"}; }, 3s))
+                [&] { return session().pixels({middle}) != std::vector<std::string>{"E8ECF2"}; }))
                 << "stacked under the full-screen window";
-            std::this_thread::sleep_for(1s);
-            EXPECT_TRUE(panelWindow() && panelInfo().viewable) << "hidden over a full-screen window";
-            EXPECT_NE(session().pixels({middle}), std::vector<std::string>{"E8ECF2"})
-                << "a full-screen window raised later covers the panel";
+            // Watched for a second: a full-screen window raised later must not cover it.
+            EXPECT_TRUE(panelKeeps(1s, [&](const WindowInfo&) {
+                return panelWindow() && panelInfo().viewable &&
+                       session().pixels({middle}) != std::vector<std::string>{"E8ECF2"};
+            })) << "hidden or covered over a full-screen window";
             shoot(rule.screenshot);
         } else {
             EXPECT_TRUE(waitForPanel([](const WindowInfo& shown) { return !shown.viewable; }))
@@ -635,7 +643,7 @@ TEST_F(PanelDesktop, TrayMenuHidesAndRevealsThePanel) {
 
     ASSERT_TRUE(pickFromMenu(iconX, iconY, 0)); // "Open Workspace"
     EXPECT_TRUE(waitForPanel([&](const WindowInfo& shown) { return expanded(shown); })) << "not opened";
-    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }, 3s));
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }));
     EXPECT_TRUE(surfacePainted());
     shoot("opened-from-tray");
 
@@ -647,7 +655,7 @@ TEST_F(PanelDesktop, TrayMenuHidesAndRevealsThePanel) {
     })) << "no settings window";
 
     ASSERT_TRUE(pickFromMenu(iconX, iconY, 3)); // "Quit Orlavo"
-    EXPECT_EQ(session().waitForExit(panel_, 5s), 0);
+    EXPECT_EQ(session().waitForExit(panel_, kPatience), 0);
 }
 
 // Hovering doesn't open the panel here, so only the right-click could have.
@@ -688,7 +696,7 @@ TEST_F(PanelDesktop, ContextMenuOffersTheTrayMenusEntries) {
     EXPECT_TRUE(surfacePainted()) << "the panel shown again after Hide Panel";
 
     ASSERT_TRUE(pickFromMenu(islandX, islandY, 3)); // "Quit Orlavo"
-    EXPECT_EQ(session().waitForExit(panel_, 5s), 0);
+    EXPECT_EQ(session().waitForExit(panel_, kPatience), 0);
 }
 
 // The header's buttons, right to left: collapse, then the gear. The header row lies below the
@@ -708,7 +716,7 @@ TEST_F(PanelDesktop, TheCollapseButtonGivesTheKeysToTheWindowUsedLast) {
     const auto openByClick = [&] {
         session().clickAt(kScreenWidth / 2, 10);
         return waitForPanel([&](const WindowInfo& shown) { return expanded(shown); }) &&
-               DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; }, 3s);
+               DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; });
     };
 
     ASSERT_TRUE(openByClick());
@@ -738,7 +746,7 @@ TEST_F(PanelDesktop, TheCollapseButtonGivesTheKeysToTheWindowUsedLast) {
     ASSERT_TRUE(openByClick());
     session().clickAt(collapse.x(), collapse.y());
     ASSERT_TRUE(waitForPanel(collapsedIsland));
-    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == settings; }, 3s))
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == settings; }))
         << "the keyboard is not with the settings window";
 }
 

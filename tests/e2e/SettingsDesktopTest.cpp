@@ -170,9 +170,7 @@ TEST_F(SettingsDesktop, OpensOnTheTabNamedOnTheCommandLine) {
         if (tab == "monitors") {
             // The budget is the tab's last row: scroll the form to its end with the wheel.
             session_->movePointer(shown_.x + kWidth / 2, shown_.y + kHeight / 2);
-            for (int step = 0; step < 40; ++step) {
-                session_->click(5);
-            }
+            session_->click(5, 40);
             shoot("settings-monitors-budget");
         }
         EXPECT_TRUE(session_->running(program_)) << "the program ended with its settings window open";

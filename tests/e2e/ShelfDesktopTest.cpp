@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include <QFileInfo>
 
@@ -24,8 +23,6 @@
 
 namespace orlavo::test {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
@@ -115,10 +112,12 @@ TEST_F(ShelfDesktop, ShelfWithTwoFiles) {
     // The shelf is the last card: its fill, not the white desktop, just above the panel's bottom edge.
     const int x = shown_.x + shown_.width / 2;
     const int y = shown_.y + shown_.height - 40;
-    std::this_thread::sleep_for(400ms);
-    const std::vector<std::string> colours = session.pixels({{x, y}});
-    ASSERT_EQ(colours.size(), 1U);
-    EXPECT_NE(colours.front(), "FFFFFF");
+    std::vector<std::string> colours;
+    EXPECT_TRUE(DesktopSession::waitUntil([&] {
+        colours = session.pixels({{x, y}});
+        return colours.size() == 1 && colours.front() != "FFFFFF";
+    })) << "the shelf's place shows "
+        << (colours.empty() ? "nothing" : colours.front());
     session.screenshot("shelf-two-files");
     session.stop(panel_);
 }

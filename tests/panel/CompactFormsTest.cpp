@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEvent>
@@ -114,19 +115,27 @@ TEST_F(CompactFormsTest, AttentionPulseRepaintsOnlyItsDotAndStopsUnderReduceMoti
         const Size size = demo.panelSize();
         island.resize(static_cast<int>(size.width), static_cast<int>(size.height));
         island.show();
-        runEventsFor(50);
+        // The first paints are done before the log starts.
+        processPendingEvents();
         auto* content = island.findChild<CompactIsland*>("compactIslandContent");
         ASSERT_NE(content, nullptr);
         EXPECT_EQ(content->pulse()->running(), !reduce);
         PaintLog log;
         content->status()->installEventFilter(&log);
-        runEventsFor(1000);
+        QElapsedTimer clock;
+        clock.start();
         if (reduce) {
+            // Nothing within a second.
+            runEventsFor(1000);
             EXPECT_TRUE(log.rects.empty());
         } else {
-            // At most 15 frames a second, each only the dot's square.
-            EXPECT_GE(log.rects.size(), 3U);
-            EXPECT_LE(log.rects.size(), 16U);
+            ASSERT_TRUE(runEventsUntil([&] { return log.rects.size() >= 3; }));
+            // At most 15 frames a second: a frame's timer fires at most once per interval, less 5 %
+            // of leeway; a busy machine only makes frames later.
+            const qint64 elapsed = clock.elapsed();
+            EXPECT_LE(static_cast<qint64>(log.rects.size()),
+                      1 + elapsed * 100 / (95 * compact::DotPulse::kFrameInterval))
+                << "in " << elapsed << " ms";
             for (const QRect& rect : log.rects) {
                 EXPECT_LE(rect.width(), 18);
                 EXPECT_LT(rect.right(), content->status()->width() / 2);

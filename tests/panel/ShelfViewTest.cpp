@@ -257,9 +257,8 @@ TEST_F(ShelfFixture, ManyItemsScrollSideways) {
     }
     model.addToShelf(files);
     view.show();
-    runEventsFor(100);
     QScrollBar* bar = view.scrollArea()->horizontalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(runEventsUntil([&] { return bar->maximum() > 0; }));
     QWheelEvent wheel(QPointF(50, 40), view.scrollArea()->mapToGlobal(QPointF(50, 40)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.scrollArea()->viewport(), &wheel);
@@ -401,7 +400,7 @@ TEST(FilePreview, NeverOpensAFifoAndRefusesWhatIsNotARegularFile) {
     for (const fs::path& path : {fifo, folder / "folder.txt", folder / "link.txt", fs::path("/dev/zero")}) {
         auto reading =
             std::async(std::launch::async, [path] { return FilePreview::read(path, QSize(100, 100)); });
-        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        if (reading.wait_for(kPatience) != std::future_status::ready) {
             // Let a blocked reader go before failing.
             const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
             reading.wait();

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <QWindow>
@@ -70,6 +71,21 @@ class WorkspaceViewTest : public ::testing::Test {
         QCoreApplication::sendEvent(&widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&widget, &release);
+    }
+
+    // The view's pending collapse, which the tests fire in place of the clock: its one single-shot
+    // timer with the hover delay.
+    static QTimer* collapseTimer(const WorkspaceView& view) {
+        QTimer* found = nullptr;
+        int matches = 0;
+        for (QTimer* timer : view.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (timer->isSingleShot() && timer->interval() == Motion::kHoverCollapseDelay) {
+                found = timer;
+                ++matches;
+            }
+        }
+        EXPECT_EQ(matches, 1);
+        return found;
     }
 
     static QImage render(WorkspaceView& view, double scale = 1) {
@@ -365,8 +381,8 @@ TEST_F(WorkspaceViewTest, LeavingAHoverOpenedPanelCollapsesItAfterTheDelay) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view.get(), &leave);
     ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; }));
+    // Not before the delay; how much later depends on how busy the machine is.
     EXPECT_GE(collapsedAfter, 440);
-    EXPECT_LT(collapsedAfter, 2000);
 }
 
 TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
@@ -374,23 +390,27 @@ TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
     model->setExpanded(true);
     model->expandedByHover = true;
 
+    QTimer* pending = collapseTimer(*view);
+    ASSERT_NE(pending, nullptr);
+
     // Back within the delay: stays open.
     view->hover(false);
-    runEventsFor(200);
+    EXPECT_TRUE(pending->isActive());
     view->hover(true);
-    runEventsFor(600);
+    EXPECT_FALSE(pending->isActive());
     EXPECT_EQ(collapses, 0);
 
     // Collapsed by other means during the wait: the task finds nothing to do.
     view->hover(false);
-    runEventsFor(100);
     model->expandedByHover = false;
-    runEventsFor(600);
+    ASSERT_TRUE(pending->isActive());
+    pending->stop();
+    QMetaObject::invokeMethod(pending, "timeout");
     EXPECT_EQ(collapses, 0);
 
     // Opened by a click: leaving never collapses it.
     view->hover(false);
-    runEventsFor(600);
+    EXPECT_FALSE(pending->isActive());
     EXPECT_EQ(collapses, 0);
 }
 
@@ -557,37 +577,24 @@ TEST_F(WorkspaceViewTest, WithoutTheSpringTheSurfaceJumpsAndTheContentFades) {
         runEventsUntil([&] { return !view->findChild<QWidget*>("content")->graphicsEffect()->isEnabled(); }));
 }
 
-// Counts the view's paint events.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
-
 TEST_F(WorkspaceViewTest, ChangesThatDontMatterDontRepaint) {
     model->setOnboarded(true);
     model->setExpanded(true);
     auto view = makeView();
-    runEventsFor(50);
-    PaintCounter counter;
-    view->installEventFilter(&counter);
+    // The first paints are done before counting starts.
+    processPendingEvents();
+    EventCounter paints(QEvent::Paint);
+    view->installEventFilter(&paints);
     model->setMinutes(30);
     model->setSettingsTab("general");
     model->setHoverOpen(false);
     model->setExpanded(true);
+    // No repaint within 100 ms.
     runEventsFor(100);
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(paints.count, 0);
 
     model->setPanelTheme(PanelTheme::graphite);
-    runEventsFor(50);
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(runEventsUntil([&] { return paints.count > 0; }));
 }
 
 } // namespace

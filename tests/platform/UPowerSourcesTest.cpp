@@ -118,7 +118,8 @@ TEST_F(UPowerSourcesTest, WithoutUPowerNothingAnswers) {
 TEST_F(UPowerSourcesTest, FollowsChangeSignalsOnTheMainThread) {
     FakeUPower upower(bus_);
     upower.setDevices({{kAC, linePower(true)}, {kBAT0, laptopBattery(81, 1, 0, 600)}});
-    UPowerSources sources(bus_.connect(QStringLiteral("client")));
+    const QDBusConnection client = bus_.connect(QStringLiteral("client"));
+    UPowerSources sources(client);
     int changes = 0;
     bool onMainThread = true;
     const auto mainThread = std::this_thread::get_id();
@@ -126,7 +127,8 @@ TEST_F(UPowerSourcesTest, FollowsChangeSignalsOnTheMainThread) {
         ++changes;
         onMainThread = onMainThread && std::this_thread::get_id() == mainThread;
     }));
-    spinFor(100);
+    // The subscriptions have reached the bus.
+    deliverPending(client, client);
     upower.emitPropertiesChanged(kBAT0);
     EXPECT_TRUE(spinUntil([&] { return changes >= 1; }));
     const int afterFirst = changes;

@@ -523,6 +523,7 @@ TEST_F(AppDelegateTest, SettingsWindowIsRaisedOnceOnScreenEachTime) {
     delegate->settings()->close();
     delegate->showSettings();
     EXPECT_TRUE(raised(3)) << "mapped again";
+    // And no more within 50 ms.
     test::runEventsFor(50);
     EXPECT_EQ(desktop->activated.size(), 3u);
 }
@@ -697,6 +698,7 @@ TEST_F(AppDelegateTest, StampsTheFirstPaintedFrameOnce) {
 
     std::filesystem::remove(stamp);
     panel().repaint();
+    // Nothing written within 50 ms.
     test::runEventsFor(50);
     EXPECT_FALSE(std::filesystem::exists(stamp)) << "only the first frame";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0)
