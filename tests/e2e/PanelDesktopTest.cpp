@@ -510,7 +510,7 @@ TEST_F(PanelDesktop, LowScreenScrollsTheColumnToTheFooter) {
     // A real leave still closes it.
     session().movePointer(1250, 700);
     EXPECT_TRUE(
-        waitForPanel([](const WindowInfo& shown) { return shown.viewable && shown.height < 100; }, 5s));
+        waitForPanel([](const WindowInfo& shown) { return shown.viewable && shown.height < 100; }));
 }
 
 TEST_F(PanelDesktop, HoverOpensWithoutFocusAndLeavingCollapsesAfterADelay) {
@@ -772,7 +772,7 @@ TEST_F(PanelDesktop, ItsMenuKeepsAHoverOpenedPanelOpen) {
     session().movePointer(kAwayX, kAwayY);
     const auto closed = Clock::now();
     session().key("Escape");
-    ASSERT_TRUE(waitForPanel(collapsedIsland, 5s)) << "did not collapse after the menu closed outside";
+    ASSERT_TRUE(waitForPanel(collapsedIsland)) << "did not collapse after the menu closed outside";
     EXPECT_GE(Clock::now() - closed, 450ms);
 }
 
@@ -831,7 +831,7 @@ TEST_F(PanelDesktop, GetStartedOnAHoverOpenedPanelKeepsItOpen) {
 
     session().movePointer(panelInfo().x + panelInfo().width / 2, panelInfo().y + 60);
     session().movePointer(kAwayX, kAwayY);
-    EXPECT_TRUE(waitForPanel(collapsedIsland, 5s)) << "the next leave did not collapse it";
+    EXPECT_TRUE(waitForPanel(collapsedIsland)) << "the next leave did not collapse it";
 }
 
 // Two monitors side by side, tint2 on the first (the primary): Qt starts out reporting no top panel

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <QFileInfo>
 
@@ -23,6 +25,8 @@
 
 namespace orlavo::test {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;

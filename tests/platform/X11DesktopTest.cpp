@@ -275,7 +275,7 @@ TEST_F(X11DesktopTest, SaysWhenAnotherWindowBecomesActive) {
     const std::uint32_t second = other->window(QRect(10, 10, 200, 100));
     for (const std::uint32_t window : {first, second}) {
         other->setActive(window);
-        EXPECT_TRUE(spinUntil([&] { return !seen.empty() && seen.back() == window; }));
+        EXPECT_TRUE(runEventsUntil([&] { return !seen.empty() && seen.back() == window; }));
     }
 }
 
@@ -287,23 +287,23 @@ TEST_F(X11DesktopTest, ReadsTheCurrentWorkspacesWorkAreaAndFollowsIt) {
     EXPECT_EQ(desktop->workArea(), std::nullopt) << "no window manager says";
 
     other->setWindows(other->root(), "_NET_WORKAREA", {0, 32, 1280, 768, 0, 0, 1280, 800}, XCB_ATOM_CARDINAL);
-    ASSERT_TRUE(spinUntil([&] { return areaChanges == 1; }));
+    ASSERT_TRUE(runEventsUntil([&] { return areaChanges == 1; }));
     EXPECT_EQ(desktop->workArea(), QRect(0, 32, 1280, 768));
     EXPECT_EQ(X11Desktop::create()->workArea(), QRect(0, 32, 1280, 768)) << "read at creation";
 
     other->setWindows(other->root(), "_NET_CURRENT_DESKTOP", {1}, XCB_ATOM_CARDINAL);
-    ASSERT_TRUE(spinUntil([&] { return areaChanges == 2; }));
+    ASSERT_TRUE(runEventsUntil([&] { return areaChanges == 2; }));
     EXPECT_EQ(desktop->workArea(), QRect(0, 0, 1280, 800));
 
     other->setWindows(other->root(), "_NET_CURRENT_DESKTOP", {5}, XCB_ATOM_CARDINAL);
-    ASSERT_TRUE(spinUntil([&] { return areaChanges == 3; }));
+    ASSERT_TRUE(runEventsUntil([&] { return areaChanges == 3; }));
     EXPECT_EQ(desktop->workArea(), QRect(0, 32, 1280, 768)) << "a workspace without its own: the first";
 
     for (const char* name : {"_NET_WORKAREA", "_NET_CURRENT_DESKTOP"}) {
         xcb_delete_property(other->connection(), other->root(), other->atom(name));
     }
     xcb_flush(other->connection());
-    ASSERT_TRUE(spinUntil([&] { return areaChanges == 4; }));
+    ASSERT_TRUE(runEventsUntil([&] { return areaChanges == 4; }));
     EXPECT_EQ(desktop->workArea(), std::nullopt);
 }
 
@@ -417,7 +417,7 @@ TEST_F(X11DesktopTest, KeepsItsOwnMenusAboveTheIsland) {
     other->setWindows(other->root(), "_NET_CLIENT_LIST_STACKING", {later});
     const std::vector<std::uint32_t> topTwo = {static_cast<std::uint32_t>(island.winId()),
                                                static_cast<std::uint32_t>(menu.winId())};
-    EXPECT_TRUE(spinUntil([&] {
+    EXPECT_TRUE(runEventsUntil([&] {
         const std::vector<std::uint32_t> windows = stack();
         return windows.size() >= 2 && std::vector<std::uint32_t>(windows.end() - 2, windows.end()) == topTwo;
     })) << "the menu is not right above the island";
