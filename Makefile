@@ -5,32 +5,44 @@ RELEASE_DIR ?= build-release
 JOBS ?= $(shell nproc)
 # ON makes every compiler warning an error (CI); off for everyone else.
 WERROR ?= OFF
+CONFIGURE = cmake -G Ninja -DORLAVO_WERROR=$(WERROR)
 
-.PHONY: run test deps build sanitize release clean
+.PHONY: run test deps test-deps program build sanitize release clean
 
-run: build
+run: program
 	$(BUILD_DIR)/bin/Orlavo
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# The packages for building and running the program.
 deps:
-	scripts/install-deps.sh
+	scripts/install-deps.sh run
 
-build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAVO_WERROR=$(WERROR)
+# Those and the packages for the tests and benchmarks.
+test-deps:
+	scripts/install-deps.sh test
+
+# Only the program, its private library and its icon: no tests, no GoogleTest.
+program: deps
+	$(CONFIGURE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAVO_BUILD_TESTS=OFF
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# Everything, tests and benchmarks too.
+build: test-deps
+	$(CONFIGURE) -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAVO_BUILD_TESTS=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The libraries without Qt, built by clang with AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-		-DCMAKE_CXX_COMPILER=clang++ -DORLAVO_WITH_QT=OFF -DORLAVO_SANITIZE=ON -DORLAVO_WERROR=$(WERROR)
+sanitize: test-deps
+	$(CONFIGURE) -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DORLAVO_WITH_QT=OFF -DORLAVO_SANITIZE=ON -DORLAVO_BUILD_TESTS=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Everything, tests and benchmarks too, compiled as a packager would (-O3); nothing is run.
-release: deps
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DORLAVO_WERROR=$(WERROR)
+release: test-deps
+	$(CONFIGURE) -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DORLAVO_BUILD_TESTS=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 clean:

@@ -1,10 +1,13 @@
 // A synthetic home folder with the logs of a heavy user of Claude Code, Codex CLI and Gemini CLI,
 // written the way those tools write them: long user lines and tool results, one assistant line per
 // content block with placeholder output counts before the real one, Codex running totals with
-// repeated events and limits, pretty-printed Gemini chats.
+// repeated events and limits, pretty-printed Gemini chats. Some Claude Code sessions are continued
+// in a new file that first repeats the earlier one; some Codex sessions are resumed in a new rollout
+// that carries the earlier totals on, with or without repeating the earlier lines first.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -21,7 +25,9 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "core/Pricing.h"
 #include "core/Time.h"
+#include "core/TokenUsage.h"
 #include "support/CivilTime.h"
 
 namespace orlavo::bench {
@@ -57,11 +63,60 @@ class UsageCorpus {
             const TimePoint end =
                 now - std::chrono::duration_cast<TimePoint::duration>(Seconds(ageHours * 3600));
             const int tool = i % 20 == 0 ? 2 : (i % 4 == 1 ? 1 : 0);
-            const Session session = tool == 0   ? claudeSession(home, bytes, end)
-                                    : tool == 1 ? codexSession(home, bytes, end)
-                                                : geminiSession(home, bytes, end);
+            Session session = tool == 0   ? claudeSession(home, bytes, end)
+                              : tool == 1 ? codexSession(home, bytes, end)
+                                          : geminiSession(home, bytes, end);
             written += session.bytes.size();
             save(session.path, session.bytes, session.last);
+            // Now and then a session goes on in a new file, a few hours after it ended.
+            if (tool != 2 && session.last < now - std::chrono::hours(12) && chance(0.15)) {
+                const Session next = tool == 0 ? continuedClaude(session) : resumedCodex(home, session);
+                written += next.bytes.size();
+                save(next.path, next.bytes, next.last);
+            }
+        }
+        return written;
+    }
+
+    // Claude Code logs of about `megabytes` in all, in short assistant lines, each its own reply,
+    // the last 30 minutes before now: one log, or a session continued in `files` logs, each of
+    // which first repeats the one before it, then adds as many new replies. Gives the bytes written.
+    std::uint64_t writeDenseLog(const fs::path& home, double megabytes, TimePoint now, int files = 1) {
+        const auto bytes = static_cast<std::size_t>(megabytes * 1e6);
+        // File i holds i parts of new replies, so all of them together hold files * (files + 1) / 2.
+        const std::size_t part = bytes / static_cast<std::size_t>(files * (files + 1) / 2);
+        Session session;
+        session.id = uuid();
+        // About 760 bytes a line (a reply without content), one line every 0.4 seconds.
+        const double seconds = static_cast<double>(part * static_cast<std::size_t>(files)) / 760 * 0.4;
+        session.at = now - std::chrono::minutes(30) -
+                     std::chrono::duration_cast<TimePoint::duration>(Seconds(seconds));
+        std::uint64_t written = 0;
+        fs::path previous;
+        for (int file = 0; file < files; ++file) {
+            const fs::path path = home / ".claude/projects/-home-dev-dense" / (uuid() + ".jsonl");
+            if (!previous.empty()) {
+                fs::copy_file(previous, path);
+                written += fs::file_size(path);
+            }
+            std::ofstream out = create(path, std::ios::app);
+            for (std::uint64_t added = 0; added < part;) {
+                session.bytes.clear();
+                const std::string messageId = "msg_01" + base62(22);
+                const std::string requestId = "req_011C" + base62(20);
+                const TokenUsage usage{static_cast<std::int64_t>(between(3, 40)),
+                                       static_cast<std::int64_t>(between(50, 4'000)),
+                                       static_cast<std::int64_t>(between(10'000, 150'000)),
+                                       static_cast<std::int64_t>(between(0, 8'000))};
+                assistantLine(session, messageId, requestId, "", usage);
+                expectClaude(session.at, usage);
+                advance(session, 0.4);
+                out.write(session.bytes.data(), static_cast<std::streamsize>(session.bytes.size()));
+                added += session.bytes.size();
+            }
+            close(out, path, session.at);
+            written += fs::file_size(path) - (previous.empty() ? 0 : fs::file_size(previous));
+            previous = path;
         }
         return written;
     }
@@ -74,8 +129,10 @@ class UsageCorpus {
         // A first run from a copy of the generator finds how far past `end` the chat runs, so that
         // the second, identical one ends at `end`.
         const std::mt19937_64 saved = random_;
+        const Expected expected = expected_;
         const TimePoint last = geminiSession(home, bytes, end, true).last;
         random_ = saved;
+        expected_ = expected;
         const Session chat = geminiSession(home, bytes, end - (last - end), true);
         save(chat.path, chat.bytes, chat.last);
         return chat.bytes.size();
@@ -85,6 +142,8 @@ class UsageCorpus {
     // line is still being written. Gives the bytes written.
     std::uint64_t writeLongLine(const fs::path& home, double megabytes, TimePoint now) {
         Session log = claudeSession(home, 1'000'000, now - std::chrono::minutes(30));
+        // Its own folder, so that several such logs never share a name.
+        log.path = home / ".claude/projects" / ("-home-dev-long-" + log.id) / (log.id + ".jsonl");
         log.bytes += "{" + claudeCommon(log) +
                      R"("type":"user","message":{"role":"user","content":[{"tool_use_id":"toolu_01)" +
                      base62(22) + R"(","type":"tool_result","content":")" +
@@ -109,7 +168,33 @@ class UsageCorpus {
         return session.bytes;
     }
 
+    // The usage a scan should find, tool by tool (claude, codex, gemini): each reply or turn once,
+    // summed per quarter of an hour (every time zone's days start on one), as
+    // {"claude": [[seconds since 1970, input, output, cacheRead, cacheWrite, calls, cost], ...], ...}.
+    json expected() const {
+        json result = json::object();
+        for (std::size_t tool = 0; tool < 3; ++tool) {
+            json rows = json::array();
+            for (const auto& [quarter, usage] : expected_[tool]) {
+                rows.push_back({quarter * kQuarter, usage.tokens.input, usage.tokens.output,
+                                usage.tokens.cacheRead, usage.tokens.cacheWrite, usage.calls, usage.cost});
+            }
+            result[kTools[tool]] = rows;
+        }
+        return result;
+    }
+
+    static constexpr std::int64_t kQuarter = 900;
+    static constexpr const char* kTools[3] = {"claude", "codex", "gemini"};
+
   private:
+    struct Figures {
+        TokenUsage tokens;
+        std::int64_t calls = 0;
+        double cost = 0;
+    };
+    using Expected = std::array<std::map<std::int64_t, Figures>, 3>;
+
     struct Session {
         fs::path path;
         std::string bytes;
@@ -118,7 +203,29 @@ class UsageCorpus {
         std::string id;
         // Set for a whole session: turns start at a working pace of 300 bytes a second from here.
         std::optional<TimePoint> begin;
+        // Codex: the session's running total when the session ended, and where its turns begin.
+        std::int64_t total = 0;
+        std::size_t turns = 0;
     };
+
+    // ---- what a scan should count
+
+    void expect(std::size_t tool, TimePoint at, const TokenUsage& tokens, double cost) {
+        // The time as written, to the millisecond.
+        const auto milliseconds =
+            std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+        const std::int64_t seconds = milliseconds >= 0 ? milliseconds / 1000 : (milliseconds - 999) / 1000;
+        const std::int64_t quarter = seconds >= 0 ? seconds / kQuarter : (seconds - kQuarter + 1) / kQuarter;
+        Figures& figures = expected_[tool][quarter];
+        figures.tokens += tokens;
+        figures.calls += 1;
+        figures.cost += cost;
+    }
+    void expectClaude(TimePoint at, const TokenUsage& tokens) {
+        expect(0, at, tokens, Pricing::cost(tokens, kClaudeModel));
+    }
+
+    static constexpr const char* kClaudeModel = "claude-sonnet-4-5-20250929";
 
     // ---- randomness
 
@@ -189,6 +296,21 @@ class UsageCorpus {
                R"("sessionId":")" + session.id + R"(","version":"2.0.14","gitBranch":"main",)";
     }
 
+    void assistantLine(Session& session, const std::string& messageId, const std::string& requestId,
+                       const std::string& content, const TokenUsage& usage) {
+        session.bytes +=
+            "{" + claudeCommon(session) + R"("message":{"id":")" + messageId +
+            R"(","type":"message","role":"assistant","model":")" + kClaudeModel + R"(","content":[)" +
+            content + R"(],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" +
+            std::to_string(usage.input) + R"(,"cache_creation_input_tokens":)" +
+            std::to_string(usage.cacheWrite) + R"(,"cache_read_input_tokens":)" +
+            std::to_string(usage.cacheRead) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
+            std::to_string(usage.cacheWrite) + R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" +
+            std::to_string(usage.output) + R"(,"service_tier":"standard"}},"requestId":")" + requestId +
+            R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" + test::isoTime(session.at) +
+            "\"}\n";
+    }
+
     void claudeTurn(Session& session, int turns) {
         for (int turn = 0; turn < turns; ++turn) {
             pace(session);
@@ -221,17 +343,11 @@ class UsageCorpus {
                         R"("}})";
                 }
                 // Streamed: every block but the last carries a placeholder output count.
-                session.bytes +=
-                    "{" + claudeCommon(session) + R"("message":{"id":")" + messageId +
-                    R"(","type":"message","role":"assistant","model":"claude-sonnet-4-5-20250929","content":[)" +
-                    content + R"(],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" +
-                    std::to_string(input) + R"(,"cache_creation_input_tokens":)" +
-                    std::to_string(cacheWrite) + R"(,"cache_read_input_tokens":)" +
-                    std::to_string(cacheRead) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
-                    std::to_string(cacheWrite) + R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" +
-                    std::to_string(last ? output : 1) + R"(,"service_tier":"standard"}},"requestId":")" +
-                    requestId + R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" +
-                    test::isoTime(session.at) + "\"}\n";
+                assistantLine(session, messageId, requestId, content,
+                              {input, last ? output : 1, cacheRead, cacheWrite});
+                if (last) {
+                    expectClaude(session.at, {input, output, cacheRead, cacheWrite});
+                }
                 advance(session, uniform(0.5, 8));
             }
             // The tool's result: the long lines of a transcript, kept twice as Claude Code does.
@@ -249,6 +365,20 @@ class UsageCorpus {
                     R"({"type":"summary","summary":"Usage ledger refactor","leafUuid":")" + uuid() + "\"}\n";
             }
         }
+    }
+
+    // A new session file that repeats an earlier session's lines, as Claude Code writes a continued
+    // session, then goes on a few hours after it.
+    Session continuedClaude(const Session& earlier) {
+        Session session;
+        session.id = uuid();
+        session.path = earlier.path.parent_path() / (session.id + ".jsonl");
+        session.bytes = earlier.bytes;
+        session.at =
+            earlier.last + std::chrono::duration_cast<TimePoint::duration>(Seconds(uniform(1, 6) * 3600));
+        claudeTurn(session, static_cast<int>(between(3, 30)));
+        session.last = session.at;
+        return session;
     }
 
     Session claudeSession(const fs::path& home, std::size_t bytes, TimePoint end) {
@@ -294,23 +424,33 @@ class UsageCorpus {
             R"({"type":"function_call_output","call_id":")" + call + R"(","output":"{\"output\":\")" +
                 prose(chance(0.03) ? between(40'000, 300'000) : between(300, 10'000)) +
                 R"(\",\"metadata\":{\"exit_code\":0,\"duration_seconds\":0.2}}"})");
+        const std::int64_t before = codexTotal_;
         codexTotal_ += static_cast<std::int64_t>(between(5'000, 60'000));
-        const std::int64_t cached = codexTotal_ * 7 / 10;
-        const std::int64_t output = codexTotal_ / 20;
-        const std::string usage = R"({"input_tokens":)" + std::to_string(codexTotal_) +
-                                  R"(,"cached_input_tokens":)" + std::to_string(cached) +
-                                  R"(,"output_tokens":)" + std::to_string(output) +
-                                  R"(,"reasoning_output_tokens":)" + std::to_string(output / 2) +
-                                  R"(,"total_tokens":)" + std::to_string(codexTotal_ + output) + "}";
+        // The running total, and the turn's own usage beside it.
+        const auto usageOf = [](std::int64_t input, std::int64_t cached, std::int64_t output) {
+            return R"({"input_tokens":)" + std::to_string(input) + R"(,"cached_input_tokens":)" +
+                   std::to_string(cached) + R"(,"output_tokens":)" + std::to_string(output) +
+                   R"(,"reasoning_output_tokens":)" + std::to_string(output / 2) + R"(,"total_tokens":)" +
+                   std::to_string(input + output) + "}";
+        };
+        const auto cachedOf = [](std::int64_t total) { return total * 7 / 10; };
+        const auto outputOf = [](std::int64_t total) { return total / 20; };
+        const std::int64_t turnInput = codexTotal_ - before;
+        const std::int64_t turnCached = cachedOf(codexTotal_) - cachedOf(before);
+        const std::int64_t turnOutput = outputOf(codexTotal_) - outputOf(before);
         const std::string tokenCount =
-            R"({"type":"token_count","info":{"total_token_usage":)" + usage + R"(,"last_token_usage":)" +
-            usage + R"(,"model_context_window":272000},"rate_limits":{"primary":{"used_percent":)" +
+            R"({"type":"token_count","info":{"total_token_usage":)" +
+            usageOf(codexTotal_, cachedOf(codexTotal_), outputOf(codexTotal_)) + R"(,"last_token_usage":)" +
+            usageOf(turnInput, turnCached, turnOutput) +
+            R"(,"model_context_window":272000},"rate_limits":{"primary":{"used_percent":)" +
             std::to_string(between(1, 90)) + R"(.0,"window_minutes":300,"resets_in_seconds":)" +
             std::to_string(between(60, 18'000)) + R"(},"secondary":{"used_percent":)" +
             std::to_string(between(1, 60)) + R"(.0,"window_minutes":10080,"resets_in_seconds":)" +
             std::to_string(between(3'600, 600'000)) + "}}}";
         advance(session, uniform(1, 20));
         session.bytes += codexEvent(session, "event_msg", tokenCount);
+        expect(1, session.at, {turnInput - turnCached, turnOutput, turnCached, 0}, 0);
+        ++session.turns;
         // Codex repeats a token count now and then with the same totals.
         if (chance(0.3)) {
             session.bytes += codexEvent(session, "event_msg", tokenCount);
@@ -321,10 +461,8 @@ class UsageCorpus {
         advance(session, uniform(5, 60));
     }
 
-    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end) {
-        Session session;
-        session.id = uuid();
-        session.at = start(bytes, end);
+    // Names a rollout of the session after its start and writes its first line.
+    void codexRollout(const fs::path& home, Session& session) {
         const std::string stamp = test::isoTime(session.at);
         const std::string day = stamp.substr(0, 10);
         std::string name = "rollout-" + stamp.substr(0, 19) + "-" + session.id + ".jsonl";
@@ -336,12 +474,40 @@ class UsageCorpus {
             R"({"id":")" + session.id + R"(","timestamp":")" + stamp +
                 R"(","cwd":"/home/dev/project","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")" +
                 prose(6'000) + "\"}");
+    }
+
+    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+        Session session;
+        session.id = uuid();
+        session.at = start(bytes, end);
+        codexRollout(home, session);
         codexTotal_ = 0;
         session.begin = session.at;
         while (session.bytes.size() < bytes) {
             codexTurnLines(session);
         }
         session.last = session.at;
+        session.total = codexTotal_;
+        return session;
+    }
+
+    // The same session resumed a few hours after `earlier` ended, in a rollout of its own whose totals
+    // go on from the earlier ones; half of them first repeat the earlier rollout's lines.
+    Session resumedCodex(const fs::path& home, const Session& earlier) {
+        Session session;
+        session.id = earlier.id;
+        session.at =
+            earlier.last + std::chrono::duration_cast<TimePoint::duration>(Seconds(uniform(1, 6) * 3600));
+        codexRollout(home, session);
+        if (chance(0.5)) {
+            session.bytes += earlier.bytes.substr(earlier.bytes.find('\n') + 1);
+        }
+        codexTotal_ = earlier.total;
+        for (std::size_t turn = between(3, 30); turn > 0; --turn) {
+            codexTurnLines(session);
+        }
+        session.last = session.at;
+        session.total = codexTotal_;
         return session;
     }
 
@@ -368,6 +534,7 @@ class UsageCorpus {
             const std::string answer = prose(between(500, 8'000));
             const auto input = static_cast<std::int64_t>(between(2'000, 60'000));
             const auto output = static_cast<std::int64_t>(between(50, 3'000));
+            expect(2, session.at, {input - input / 2, output + output / 3, input / 2, 0}, 0);
             messages.push_back(
                 {{"id", uuid()},
                  {"timestamp", test::isoTime(session.at)},
@@ -413,15 +580,17 @@ class UsageCorpus {
                std::chrono::duration_cast<TimePoint::duration>(Seconds(static_cast<double>(bytes) / 300.0));
     }
 
-    static void save(const fs::path& path, const std::string& bytes, TimePoint modified) {
+    static std::ofstream create(const fs::path& path, std::ios::openmode mode = std::ios::trunc) {
         fs::create_directories(path.parent_path());
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                std::fprintf(stderr, "cannot write %s\n", path.c_str());
-                std::exit(1);
-            }
+        return std::ofstream(path, std::ios::binary | mode);
+    }
+
+    // Closes a file written through `create` and gives it its modification time.
+    static void close(std::ofstream& out, const fs::path& path, TimePoint modified) {
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            std::exit(1);
         }
         const auto nanoseconds =
             std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
@@ -430,8 +599,15 @@ class UsageCorpus {
         ::utimensat(AT_FDCWD, path.c_str(), both, 0);
     }
 
+    static void save(const fs::path& path, const std::string& bytes, TimePoint modified) {
+        std::ofstream out = create(path);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        close(out, path, modified);
+    }
+
     std::mt19937_64 random_;
     std::int64_t codexTotal_ = 0;
+    Expected expected_;
 };
 
 } // namespace orlavo::bench

@@ -359,7 +359,7 @@ std::string privateBus(DesktopSession& session) {
 </busconfig>
 )";
     if (session.start({"dbus-daemon", "--config-file=" + config.string(), "--nofork"}) == 0 ||
-        !DesktopSession::waitUntil([&] { return fs::exists(socket); }, 10s)) {
+        !DesktopSession::waitUntil([&] { return fs::exists(socket); })) {
         return {};
     }
     return "unix:path=" + socket.string();

@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, only those missing.
+# Installs the Debian packages that are missing, only those:
+#   install-deps.sh run    what building and running the program needs (packages-run.txt)
+#   install-deps.sh test   that, and what the tests and benchmarks need (packages-test.txt)
 set -euo pipefail
 
-mapfile -t packages < <(grep -v -e '^#' -e '^[[:space:]]*$' "$(dirname "$0")/packages.txt")
+here="$(dirname "$0")"
+case "${1:-}" in
+run) lists=("$here/packages-run.txt") ;;
+test) lists=("$here/packages-run.txt" "$here/packages-test.txt") ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
+
+mapfile -t packages < <(cat "${lists[@]}" | grep -v -e '^#' -e '^[[:space:]]*$')
 
 missing=()
 for package in "${packages[@]}"; do
@@ -22,7 +34,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # A locale with a decimal comma, so tests can show that our texts keep the point.
-if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     echo "Generating the de_DE.UTF-8 locale"
     if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
         echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null

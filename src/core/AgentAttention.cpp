@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include "core/OutsideText.h"
 
 namespace orlavo {
 
@@ -29,7 +28,7 @@ bool isLineBreak(char16_t c) {
 }
 
 bool isBlank(UChar32 c) {
-    return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR;
+    return OutsideText::isBlank(static_cast<char32_t>(c));
 }
 
 // Heading marks, list bullets, quote marks and code fences.
@@ -37,61 +36,41 @@ bool isLeadingMark(UChar32 c) {
     return c == '#' || c == '*' || c == '>' || c == '-' || c == 0x2022 || c == '`';
 }
 
-void trimBlanks(icu::UnicodeString& line) {
-    int32_t end = line.length();
-    while (end > 0) {
-        const int32_t before = line.moveIndex32(end, -1);
-        if (!isBlank(line.char32At(before))) {
+// The line between `start` and `end` without blanks at either end and without the marks that lead
+// it: removing a mark and trimming again, over and over, removes exactly the leading run of marks and
+// blanks, so one pass does it. Then "**" and the remaining "`" go, also in one pass: pairs are taken
+// left to right, as a search and replace would. At most `enough` code units are kept.
+icu::UnicodeString content(const icu::UnicodeString& text, int32_t start, int32_t end, int32_t enough) {
+    while (start < end) {
+        const UChar32 c = text.char32At(start);
+        if (!isBlank(c) && !isLeadingMark(c)) {
+            break;
+        }
+        start = text.moveIndex32(start, 1);
+    }
+    while (end > start) {
+        const int32_t before = text.moveIndex32(end, -1);
+        if (!isBlank(text.char32At(before))) {
             break;
         }
         end = before;
     }
-    int32_t start = 0;
-    while (start < end && isBlank(line.char32At(start))) {
-        start = line.moveIndex32(start, 1);
-    }
-    line.retainBetween(start, end);
-}
-
-// A character iterator per thread: making one loads rules, and summaries are made in batches.
-icu::BreakIterator* characterBreaks() {
-    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            made.reset();
+    icu::UnicodeString line;
+    int32_t kept = start;
+    int32_t i = start;
+    while (i < end && line.length() + (i - kept) < enough) {
+        const char16_t c = text.charAt(i);
+        const int32_t mark = c == u'*' && i + 1 < end && text.charAt(i + 1) == u'*' ? 2 : c == u'`' ? 1 : 0;
+        if (mark == 0) {
+            ++i;
+            continue;
         }
-        return made;
-    }();
-    return iterator.get();
-}
-
-// The offset after the first `count` user-perceived characters, or nothing when the line has
-// no more than `count`. Should ICU's rules fail to load, code points stand in for characters.
-std::optional<int32_t> offsetAfterCharacters(const icu::UnicodeString& line, std::size_t count) {
-    icu::BreakIterator* breaks = characterBreaks();
-    if (breaks) {
-        breaks->setText(line);
-        breaks->first();
+        line.append(text, kept, i - kept);
+        i += mark;
+        kept = i;
     }
-    int32_t offset = 0;
-    for (std::size_t seen = 0; seen < count && offset < line.length(); ++seen) {
-        offset = breaks ? breaks->next() : line.moveIndex32(offset, 1);
-        if (offset == icu::BreakIterator::DONE) {
-            offset = line.length();
-        }
-    }
-    if (offset < line.length()) {
-        return offset;
-    }
-    return std::nullopt;
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string bytes;
-    text.toUTF8String(bytes);
-    return bytes;
+    line.append(text, kept, i - kept);
+    return line;
 }
 
 } // namespace
@@ -128,7 +107,6 @@ std::optional<std::string> AgentAttention::summary(std::optional<std::string_vie
     if (!text) {
         return std::nullopt;
     }
-    limit = std::max<std::size_t>(limit, 1);
     // Invalid UTF-8 becomes U+FFFD rather than being dropped.
     const icu::UnicodeString whole = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text->data(), static_cast<int32_t>(std::min<std::size_t>(text->size(), INT32_MAX))));
@@ -139,26 +117,17 @@ std::optional<std::string> AgentAttention::summary(std::optional<std::string_vie
             ++lineEnd;
         }
         // A carriage return before a line feed leaves an empty line, which is skipped like any other.
-        icu::UnicodeString line(whole, lineStart, lineEnd - lineStart);
+        // Enough of the line to tell whether it must be cut: a code point takes at most two units.
+        const icu::UnicodeString line =
+            content(whole, lineStart, lineEnd,
+                    static_cast<int32_t>(std::min<std::size_t>(
+                        2 * (std::max<std::size_t>(limit, 1) * OutsideText::kCodePointsPerCharacter + 1),
+                        INT32_MAX)));
         lineStart = lineEnd + 1;
-
-        trimBlanks(line);
-        while (!line.isEmpty() && isLeadingMark(line.char32At(0))) {
-            line.remove(0, U16_LENGTH(line.char32At(0)));
-            trimBlanks(line);
+        if (!line.isEmpty()) {
+            return OutsideText::fitted(
+                std::u16string_view(line.getBuffer(), static_cast<std::size_t>(line.length())), limit);
         }
-        line.findAndReplace(u"**", u"");
-        line.findAndReplace(u"`", u"");
-        if (line.isEmpty()) {
-            continue;
-        }
-        if (!offsetAfterCharacters(line, limit)) {
-            return utf8(line);
-        }
-        icu::UnicodeString piece(line, 0, *offsetAfterCharacters(line, limit - 1));
-        trimBlanks(piece);
-        piece.append(static_cast<UChar32>(0x2026));
-        return utf8(piece);
     }
     return std::nullopt;
 }

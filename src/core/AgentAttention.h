@@ -25,8 +25,8 @@ AgentState codexState(std::optional<std::string_view> lastTaskEvent, TimePoint m
                       Seconds staleAfter, Seconds finishedAfter);
 
 // The first line with content, without Markdown marks, at most `limit` user-perceived characters
-// (an over-long line is cut and ends in "…"); nothing when no line has content. A limit below 1
-// counts as 1.
+// and four code points per character (an over-long line is cut and ends in "…"); nothing when no
+// line has content. A limit below 1 counts as 1. Linear in the text's length.
 std::optional<std::string> summary(std::optional<std::string_view> text, std::size_t limit);
 
 // The last component of a folder path; "Home" for the root or an empty path.

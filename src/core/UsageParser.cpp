@@ -387,6 +387,27 @@ struct CodexWindow {
     }
 };
 
+// A Codex usage object read as a total: input less cached input, output, cached input, cache
+// write; each count 0 when missing. Nothing when the value is not an object.
+std::optional<TokenUsage> codexUsage(LineValues& values, od::value& value) {
+    std::int64_t input = 0, cached = 0, output = 0, cacheWrite = 0;
+    const bool isObject = values.members(value, [&](std::string_view name, od::value& count) {
+        if (name == "input_tokens") {
+            input = values.count(count);
+        } else if (name == "cached_input_tokens") {
+            cached = values.count(count);
+        } else if (name == "output_tokens") {
+            output = values.count(count);
+        } else if (name == "cache_write_input_tokens") {
+            cacheWrite = values.count(count);
+        }
+    });
+    if (!isObject) {
+        return std::nullopt;
+    }
+    return TokenUsage{std::max<std::int64_t>(0, input - cached), output, cached, cacheWrite};
+}
+
 } // namespace
 
 std::optional<TimePoint> UsageParser::date(std::optional<std::string_view> text) {
@@ -522,13 +543,14 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
         if (model == "<synthetic>") {
             return std::nullopt;
         }
+        const bool shared = messageId && requestId && !requestId->empty();
         std::string key = messageId ? std::move(*messageId) : randomUuid();
         key += ':';
         if (requestId) {
             key += *requestId;
         }
         return ClaudeRecord{*timestamp, model ? std::move(*model) : std::string("unknown"), counts,
-                            std::move(key)};
+                            std::move(key), shared};
     } catch (...) {
         // Out of memory on a huge line: the line gives nothing.
         return std::nullopt;
@@ -543,59 +565,52 @@ std::optional<CodexRecord> UsageParser::codex(std::string_view line) {
         bool tokenCount = false;
         std::optional<TimePoint> timestamp;
         TokenUsage total;
+        std::optional<TokenUsage> last;
         CodexWindow primary;
         CodexWindow secondary;
-        const bool read = readObjectLine(line, [&](LineValues& values, std::string_view key,
-                                                   od::value& value) {
-            if (key == "timestamp") {
-                timestamp = date(values.text(value));
-            } else if (key == "payload") {
-                tokenCount = false;
-                total = {};
-                primary = {};
-                secondary = {};
-                const bool isObject = values.members(value, [&](std::string_view field, od::value& member) {
-                    if (field == "type") {
-                        tokenCount = values.textEquals(member, "token_count");
-                    } else if (field == "info") {
-                        total = {};
-                        values.members(member, [&](std::string_view name, od::value& info) {
-                            if (name != "total_token_usage") {
-                                return;
-                            }
-                            std::int64_t input = 0, cached = 0, output = 0, cacheWrite = 0;
-                            values.members(info, [&](std::string_view countName, od::value& count) {
-                                if (countName == "input_tokens") {
-                                    input = values.count(count);
-                                } else if (countName == "cached_input_tokens") {
-                                    cached = values.count(count);
-                                } else if (countName == "output_tokens") {
-                                    output = values.count(count);
-                                } else if (countName == "cache_write_input_tokens") {
-                                    cacheWrite = values.count(count);
-                                }
-                            });
-                            total = {std::max<std::int64_t>(0, input - cached), output, cached, cacheWrite};
-                        });
-                    } else if (field == "rate_limits") {
-                        primary = {};
-                        secondary = {};
-                        values.members(member, [&](std::string_view name, od::value& window) {
-                            if (name == "primary") {
-                                primary.read(values, window);
-                            } else if (name == "secondary") {
-                                secondary.read(values, window);
+        const bool read =
+            readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
+                if (key == "timestamp") {
+                    timestamp = date(values.text(value));
+                } else if (key == "payload") {
+                    tokenCount = false;
+                    total = {};
+                    last.reset();
+                    primary = {};
+                    secondary = {};
+                    const bool isObject =
+                        values.members(value, [&](std::string_view field, od::value& member) {
+                            if (field == "type") {
+                                tokenCount = values.textEquals(member, "token_count");
+                            } else if (field == "info") {
+                                total = {};
+                                last.reset();
+                                values.members(member, [&](std::string_view name, od::value& info) {
+                                    if (name == "total_token_usage") {
+                                        total = codexUsage(values, info).value_or(TokenUsage{});
+                                    } else if (name == "last_token_usage") {
+                                        last = codexUsage(values, info);
+                                    }
+                                });
+                            } else if (field == "rate_limits") {
+                                primary = {};
+                                secondary = {};
+                                values.members(member, [&](std::string_view name, od::value& window) {
+                                    if (name == "primary") {
+                                        primary.read(values, window);
+                                    } else if (name == "secondary") {
+                                        secondary.read(values, window);
+                                    }
+                                });
                             }
                         });
-                    }
-                });
-                tokenCount = tokenCount && isObject;
-            }
-        });
+                    tokenCount = tokenCount && isObject;
+                }
+            });
         if (!read || !tokenCount || !timestamp) {
             return std::nullopt;
         }
-        CodexRecord record{*timestamp, total, std::nullopt, std::nullopt, std::nullopt, {}};
+        CodexRecord record{*timestamp, total, std::nullopt, std::nullopt, std::nullopt, {}, last};
         for (const CodexWindow* window : {&primary, &secondary}) {
             if (!window->present) {
                 continue;
@@ -615,6 +630,35 @@ std::optional<CodexRecord> UsageParser::codex(std::string_view line) {
             record.resetsAt = primary.resetTime(*timestamp);
         }
         return record;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> UsageParser::codexSession(std::string_view line) {
+    if (!containsBytes(line, "\"session_meta\"", 1, 9, From::start)) {
+        return std::nullopt;
+    }
+    try {
+        bool meta = false;
+        std::optional<std::string> id;
+        const bool read =
+            readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
+                if (key == "type") {
+                    meta = values.textEquals(value, "session_meta");
+                } else if (key == "payload") {
+                    id.reset();
+                    values.members(value, [&](std::string_view field, od::value& member) {
+                        if (field == "id") {
+                            id = values.text(member);
+                        }
+                    });
+                }
+            });
+        if (!read || !meta) {
+            return std::nullopt;
+        }
+        return id;
     } catch (...) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,8 @@ bool mightBeCodexUsage(std::string_view line);
 // UTF-8 are replaced first. Nothing for a line that is not a usable record.
 std::optional<ClaudeRecord> claude(std::string_view line);
 std::optional<CodexRecord> codex(std::string_view line);
+// The session id of a Codex rollout's "session_meta" line (its payload's "id").
+std::optional<std::string> codexSession(std::string_view line);
 
 // A whole Gemini CLI chat file: one JSON document, or one document per line.
 std::vector<GeminiRecord> gemini(std::string_view bytes);

@@ -18,6 +18,9 @@ struct ClaudeRecord {
     TokenUsage usage;
     // Message id, ":" and request id: streamed copies of one reply share it.
     std::string dedupeKey;
+    // The key holds the message's own id and a request id, so a copy of the line in another log
+    // (a continued session repeats the earlier one) is the same call.
+    bool sharedAcrossLogs = false;
 
     friend bool operator==(const ClaudeRecord&, const ClaudeRecord&) = default;
 };
@@ -33,6 +36,8 @@ struct CodexRecord {
     std::optional<TimePoint> resetsAt;
     // The primary and secondary windows that could be read, shortest first.
     std::vector<QuotaWindow> windows;
+    // The last turn's own usage, read like the total.
+    std::optional<TokenUsage> last = std::nullopt;
 
     friend bool operator==(const CodexRecord&, const CodexRecord&) = default;
 };

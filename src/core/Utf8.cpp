@@ -4,61 +4,71 @@
 
 namespace orlavo {
 
+namespace {
+
+// The lead bytes that start a well-formed sequence: its length and the range its second byte
+// must lie in (narrower after E0, ED, F0 and F4, which rules out overlong forms, surrogates and
+// code points beyond U+10FFFF).
+struct Lead {
+    std::uint8_t first;
+    std::uint8_t last;
+    std::size_t length;
+    std::uint8_t low;
+    std::uint8_t high;
+};
+
+constexpr Lead kLeads[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+} // namespace
+
+Utf8Step decodeUtf8At(std::string_view bytes, std::size_t offset) {
+    static constexpr char32_t replacement = 0xFFFD;
+    const auto lead = static_cast<std::uint8_t>(bytes[offset]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    const Lead* found = nullptr;
+    for (const Lead& candidate : kLeads) {
+        if (lead >= candidate.first && lead <= candidate.last) {
+            found = &candidate;
+        }
+    }
+    if (found == nullptr) {
+        return {replacement, 1};
+    }
+    // The lead keeps 5, 4 or 3 bits of the code point for a sequence of 2, 3 or 4 bytes.
+    char32_t codePoint = lead & (0x7Fu >> found->length);
+    std::size_t valid = 1;
+    while (valid < found->length && offset + valid < bytes.size()) {
+        const auto next = static_cast<std::uint8_t>(bytes[offset + valid]);
+        const bool fits =
+            valid == 1 ? (next >= found->low && next <= found->high) : (next >= 0x80 && next <= 0xBF);
+        if (!fits) {
+            break;
+        }
+        codePoint = (codePoint << 6) | (next & 0x3Fu);
+        ++valid;
+    }
+    return {valid == found->length ? codePoint : replacement, valid};
+}
+
 std::string decodeUtf8Lossy(std::string_view bytes) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     std::string text;
     text.reserve(bytes.size() + 16);
-    const std::size_t size = bytes.size();
     std::size_t i = 0;
-    while (i < size) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        if (lead < 0x80) {
-            text.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        // Length of the sequence and the range its second byte must lie in.
-        std::size_t length = 0;
-        std::uint8_t low = 0x80;
-        std::uint8_t high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead == 0xE0) {
-            length = 3;
-            low = 0xA0;
-        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-            length = 3;
-        } else if (lead == 0xED) {
-            length = 3;
-            high = 0x9F;
-        } else if (lead == 0xF0) {
-            length = 4;
-            low = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            length = 4;
-        } else if (lead == 0xF4) {
-            length = 4;
-            high = 0x8F;
-        } else {
+    while (i < bytes.size()) {
+        const Utf8Step step = decodeUtf8At(bytes, i);
+        if (step.codePoint == 0xFFFD) {
             text += replacement;
-            ++i;
-            continue;
-        }
-        std::size_t valid = 1;
-        while (valid < length && i + valid < size) {
-            const auto next = static_cast<std::uint8_t>(bytes[i + valid]);
-            const bool fits = valid == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-            if (!fits) {
-                break;
-            }
-            ++valid;
-        }
-        if (valid == length) {
-            text.append(bytes.substr(i, length));
         } else {
-            text += replacement;
+            text.append(bytes.substr(i, step.length));
         }
-        i += valid;
+        i += step.length;
     }
     return text;
 }

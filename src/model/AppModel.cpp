@@ -30,6 +30,11 @@ namespace {
 constexpr double kOnboardingRoom = 280;
 constexpr double kFocusCardHeight = 150;
 constexpr double kCardSpacing = 14;
+// The header as counted until the view reports its laid-out height, and the column's paddings and
+// the spacing above the footer that the expanded panel always holds besides.
+constexpr double kHeaderHeight = 60;
+constexpr double kColumnRoom = 38;
+constexpr double kPillWidth = 268;
 
 namespace Key {
 constexpr std::string_view hover = "hover";
@@ -60,6 +65,10 @@ constexpr int kUsageInterval = 120'000;
 constexpr int kAgentInterval = 20'000;
 constexpr int kCareInterval = 15'000;
 constexpr int kFocusInterval = 1'000;
+// Settings are written this long after the last change, and no later than the cap after the
+// first unsaved one, so a slider drag or a drop of many files costs one write.
+constexpr auto kSaveQuiet = std::chrono::seconds(1);
+constexpr auto kSaveCap = std::chrono::seconds(5);
 constexpr std::int64_t kCareTicksPerShift = 6;
 constexpr std::size_t kVisibleAgentRows = 3;
 
@@ -116,10 +125,10 @@ const AdaptiveColor& Quota::tint() const {
     return window.usedPercent && *window.usedPercent >= 95 ? Theme::red() : Theme::orange();
 }
 
-AppModel::Services AppModel::systemServices() {
+AppModel::Services AppModel::systemServices(bool demo) {
     Services services;
     const std::filesystem::path home = ProcessInfo::home();
-    const ClaudeLink link = ClaudeLink::current();
+    const ClaudeLink link = ClaudeLink::current(demo);
     services.defaults = std::make_unique<SettingsDefaults>();
     services.clock = [] { return std::chrono::system_clock::now(); };
     services.calendar = [] { return userCalendar(); };
@@ -139,8 +148,7 @@ AppModel::Services AppModel::systemServices() {
     };
     services.claudeLink = link.state();
     services.temporaryLocation = link.temporaryLocation();
-    const auto arguments = ProcessInfo::arguments();
-    services.demo = std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
+    services.demo = demo;
 #ifdef ORLAVO_DISPLAY_NAME
     services.displayName = ORLAVO_DISPLAY_NAME;
 #endif
@@ -162,8 +170,17 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
     claudeLink_ = services_.claudeLink;
     demo_ = services_.demo;
 
+    // Writes the settings behind their changes.
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setTimerType(Qt::PreciseTimer);
+    connect(saveTimer_, &QTimer::timeout, this, &AppModel::saveSettings);
+
     // 2 to 4. Settings, shelf and focus clock, with no side effects.
     load();
+    if (!settingsKept()) {
+        reportSettingsProblem();
+    }
 
     // 5.
     tick();
@@ -283,7 +300,7 @@ void AppModel::load() {
     micIndicator_ = defaults.boolean(Key::micIndicator).value_or(true);
     agentsEnabled_ = defaults.boolean(Key::agents).value_or(true);
     const std::optional<double> budget = defaults.number(Key::budget);
-    budgetUSD_ = budget && !std::isnan(*budget) && *budget >= 0 ? *budget : 0.0;
+    budgetUSD_ = budget && budgetInRange(*budget) ? *budget : 0.0;
     oledCare_ = defaults.boolean(Key::oledCare).value_or(false);
 
     // An unreadable shelf or clock starts empty; what is stored stays until the next save.
@@ -295,6 +312,67 @@ void AppModel::load() {
             clock_ = *stored;
         }
     }
+}
+
+// Saving.
+
+void AppModel::saveBoolean(std::string_view key, bool value) {
+    services_.defaults->setBoolean(key, value);
+    scheduleSave();
+}
+
+void AppModel::saveNumber(std::string_view key, double value) {
+    services_.defaults->setNumber(key, value);
+    scheduleSave();
+}
+
+void AppModel::saveText(std::string_view key, std::string_view value) {
+    services_.defaults->setText(key, value);
+    scheduleSave();
+}
+
+void AppModel::saveData(std::string_view key, std::string_view bytes) {
+    services_.defaults->setData(key, bytes);
+    scheduleSave();
+}
+
+void AppModel::scheduleSave() {
+    if (!settingsKept()) {
+        return;
+    }
+    const TimePoint now = services_.clock();
+    if (!firstUnsaved_) {
+        firstUnsaved_ = now;
+    }
+    const TimePoint due = std::min<TimePoint>(now + kSaveQuiet, *firstUnsaved_ + kSaveCap);
+    // Bounded both ways, so a jump of the wall clock can neither hold the write back nor lose it.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+    saveTimer_->start(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        wait.count(), 0, std::chrono::milliseconds(kSaveCap).count())));
+}
+
+bool AppModel::saveSettings() {
+    saveTimer_->stop();
+    firstUnsaved_.reset();
+    const bool saved = services_.defaults->flush();
+    if (!saved) {
+        reportSettingsProblem();
+    }
+    return saved;
+}
+
+bool AppModel::settingsKept() const {
+    return !services_.defaults->problem();
+}
+
+void AppModel::reportSettingsProblem() {
+    if (settingsProblemReported_) {
+        return;
+    }
+    settingsProblemReported_ = true;
+    const std::string problem = services_.defaults->problem().value_or("can't write the settings file");
+    std::fprintf(stderr, "Orlavo: %s; changes last until you quit.\n", problem.c_str());
+    announce(Field::settingsKept);
 }
 
 // Published values.
@@ -335,40 +413,40 @@ void AppModel::setScreens(const QList<QScreen*>& value) {
 void AppModel::setHoverOpen(bool value) {
     hoverOpen_ = value;
     announce(Field::hoverOpen);
-    services_.defaults->setBoolean(Key::hover, value);
+    saveBoolean(Key::hover, value);
 }
 
 void AppModel::setFullscreen(bool value) {
     fullscreen_ = value;
     announce(Field::fullscreen);
-    services_.defaults->setBoolean(Key::fullscreen, value);
+    saveBoolean(Key::fullscreen, value);
     reposition();
 }
 
 void AppModel::setDisplayID(const std::string& value) {
     displayID_ = value;
     announce(Field::displayID);
-    services_.defaults->setText(Key::display, value);
+    saveText(Key::display, value);
     reposition();
 }
 
 void AppModel::setAppearance(const std::string& value) {
     appearance_ = value;
     announce(Field::appearance);
-    services_.defaults->setText(Key::appearance, value);
+    saveText(Key::appearance, value);
     reposition();
 }
 
 void AppModel::setMinutes(double value) {
     minutes_ = value;
     announce(Field::minutes);
-    services_.defaults->setNumber(Key::minutes, value);
+    saveNumber(Key::minutes, value);
 }
 
 void AppModel::setOnboarded(bool value) {
     onboarded_ = value;
     announce(Field::onboarded);
-    services_.defaults->setBoolean(Key::onboarded, value);
+    saveBoolean(Key::onboarded, value);
     reposition();
 }
 
@@ -395,55 +473,55 @@ void AppModel::setScanning(bool value) {
 void AppModel::setFocusEnabled(bool value) {
     focusEnabled_ = value;
     announce(Field::focusEnabled);
-    services_.defaults->setBoolean(Key::focusCard, value);
+    saveBoolean(Key::focusCard, value);
     reposition();
 }
 
 void AppModel::setShowBattery(bool value) {
     showBattery_ = value;
     announce(Field::showBattery);
-    services_.defaults->setBoolean(Key::showBattery, value);
+    saveBoolean(Key::showBattery, value);
 }
 
 void AppModel::setTrackClaude(bool value) {
     trackClaude_ = value;
     announce(Field::trackClaude);
-    services_.defaults->setBoolean(Key::trackClaude, value);
+    saveBoolean(Key::trackClaude, value);
     rescan();
 }
 
 void AppModel::setTrackCodex(bool value) {
     trackCodex_ = value;
     announce(Field::trackCodex);
-    services_.defaults->setBoolean(Key::trackCodex, value);
+    saveBoolean(Key::trackCodex, value);
     rescan();
 }
 
 void AppModel::setTrackGemini(bool value) {
     trackGemini_ = value;
     announce(Field::trackGemini);
-    services_.defaults->setBoolean(Key::trackGemini, value);
+    saveBoolean(Key::trackGemini, value);
     rescan();
 }
 
 void AppModel::setPanelTheme(PanelTheme value) {
     panelTheme_ = value;
     announce(Field::panelTheme);
-    services_.defaults->setText(Key::panelTheme, value.rawValue());
+    saveText(Key::panelTheme, value.rawValue());
     reposition();
 }
 
 void AppModel::setIsland(bool value) {
     island_ = value;
     announce(Field::island);
-    services_.defaults->setBoolean(Key::island, value);
+    saveBoolean(Key::island, value);
     reposition();
 }
 
 void AppModel::setMeetingsEnabled(bool value) {
     meetingsEnabled_ = value;
     announce(Field::meetingsEnabled);
-    services_.defaults->setBoolean(Key::meetings, value);
+    saveBoolean(Key::meetings, value);
     if (meetings_) {
         if (value) {
             meetings_->start();
@@ -457,7 +535,7 @@ void AppModel::setMeetingsEnabled(bool value) {
 void AppModel::setNowPlayingEnabled(bool value) {
     nowPlayingEnabled_ = value;
     announce(Field::nowPlayingEnabled);
-    services_.defaults->setBoolean(Key::nowPlaying, value);
+    saveBoolean(Key::nowPlaying, value);
     if (nowPlayingMonitor_) {
         if (value) {
             nowPlayingMonitor_->start();
@@ -471,7 +549,7 @@ void AppModel::setNowPlayingEnabled(bool value) {
 void AppModel::setMicIndicator(bool value) {
     micIndicator_ = value;
     announce(Field::micIndicator);
-    services_.defaults->setBoolean(Key::micIndicator, value);
+    saveBoolean(Key::micIndicator, value);
 }
 
 void AppModel::setNextMeeting(std::optional<Meeting> value) {
@@ -502,7 +580,7 @@ void AppModel::setAgents(std::vector<AgentSession> value) {
 void AppModel::setAgentsEnabled(bool value) {
     agentsEnabled_ = value;
     announce(Field::agentsEnabled);
-    services_.defaults->setBoolean(Key::agents, value);
+    saveBoolean(Key::agents, value);
     if (value) {
         rescanAgents();
     } else {
@@ -514,13 +592,13 @@ void AppModel::setAgentsEnabled(bool value) {
 void AppModel::setBudgetUSD(double value) {
     budgetUSD_ = value;
     announce(Field::budgetUSD);
-    services_.defaults->setNumber(Key::budget, value);
+    saveNumber(Key::budget, value);
 }
 
 void AppModel::setOledCare(bool value) {
     oledCare_ = value;
     announce(Field::oledCare);
-    services_.defaults->setBoolean(Key::oledCare, value);
+    saveBoolean(Key::oledCare, value);
     touch();
 }
 
@@ -550,12 +628,17 @@ void AppModel::setShelf(const std::vector<ShelfItem>& value) {
     saveShelf();
 }
 
-void AppModel::setClaudeLink(ClaudeLink::State value) {
+void AppModel::setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason) {
     claudeLink_ = value;
+    claudeLinkReason_ = reason;
     announce(Field::claudeLink);
 }
 
 // Derived values.
+
+bool AppModel::budgetInRange(double usd) {
+    return usd >= 0 && usd <= kMaxBudgetUSD;
+}
 
 std::optional<Appearance> AppModel::scheme() const {
     if (appearance_ == "system") {
@@ -603,7 +686,18 @@ double AppModel::tileHeight() const {
 }
 
 void AppModel::setMeasuredCardHeight(Card card, double points) {
-    double& stored = card == Card::onboarding ? measuredOnboarding_ : measuredFocus_;
+    setMeasured(card == Card::onboarding ? measuredOnboarding_ : measuredFocus_, points);
+}
+
+void AppModel::setMeasuredHeaderHeight(double points) {
+    setMeasured(measuredHeader_, points);
+}
+
+void AppModel::setMeasuredPillWidth(double points) {
+    setMeasured(measuredPill_, points);
+}
+
+void AppModel::setMeasured(double& stored, double points) {
     if (!(points >= 0) || points == stored) {
         return;
     }
@@ -622,14 +716,16 @@ Calendar AppModel::calendar() const {
 Size AppModel::panelSize() const {
     if (!expanded_) {
         if (!island_) {
-            return {268, 40};
+            return {std::max(kPillWidth, measuredPill_), 40};
         }
         return {PanelGeometry::compactIslandWidth(notchWidth_, 132, 320), topBand_};
     }
+    const double header = measuredHeader_ > 0 ? measuredHeader_ : kHeaderHeight;
     if (!onboarded_) {
-        return {460, 404 + std::max(0.0, measuredOnboarding_ - kOnboardingRoom) + (island_ ? topBand_ : 0)};
+        return {460, 404 + (header - kHeaderHeight) + std::max(0.0, measuredOnboarding_ - kOnboardingRoom) +
+                         (island_ ? topBand_ : 0)};
     }
-    double height = 98;
+    double height = header + kColumnRoom;
     if (island_) {
         height += topBand_;
     }
@@ -812,7 +908,7 @@ void AppModel::schedule() {
 }
 
 void AppModel::persist() {
-    services_.defaults->setData(Key::focus, clock_.json());
+    saveData(Key::focus, clock_.json());
 }
 
 void AppModel::touch() {
@@ -903,7 +999,7 @@ void AppModel::removeFromShelf(const ShelfItem& item) {
 
 void AppModel::saveShelf() {
     if (const auto json = Shelf::json(shelf_)) {
-        services_.defaults->setData(Key::shelf, *json);
+        saveData(Key::shelf, *json);
     }
 }
 

@@ -115,6 +115,8 @@ class AppModel : public QObject {
         topBand,
         shelf,
         claudeLink,
+        // Announced once changes to the settings stop outliving the run.
+        settingsKept,
     };
     Q_ENUM(Field)
 
@@ -136,8 +138,9 @@ class AppModel : public QObject {
         std::optional<std::string> displayName;
         std::function<QList<QScreen*>()> screens;
     };
-    // The running system's: the settings file, the home folder's logs, the desktop's services.
-    static Services systemServices();
+    // The running system's: the settings file, the home folder's logs, the desktop's services;
+    // sample data with `demo` ("--demo").
+    static Services systemServices(bool demo);
 
     explicit AppModel(Services services, QObject* parent = nullptr);
     ~AppModel() override;
@@ -211,7 +214,12 @@ class AppModel : public QObject {
     const std::vector<ShelfItem>& shelf() const { return shelf_; }
     void setShelf(const std::vector<ShelfItem>& value);
     ClaudeLink::State claudeLink() const { return claudeLink_; }
-    void setClaudeLink(ClaudeLink::State value);
+    // Why Claude Code's settings are left alone, shown by the settings window's link row.
+    ClaudeLink::Reason claudeLinkReason() const { return claudeLinkReason_; }
+    void setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason = ClaudeLink::Reason::none);
+    // False once the settings file could not be read whole or a write of it failed: changes then
+    // last until the program ends.
+    bool settingsKept() const;
 
     // Plain fields.
     TimePoint lastInteraction() const { return lastInteraction_; }
@@ -227,6 +235,9 @@ class AppModel : public QObject {
     const QTimer* careTimer() const { return careTimer_; }
     // The 1-second focus tick; present only while the focus clock runs.
     const QTimer* timer() const { return timer_; }
+    // Writes the settings behind their changes: at most 1 s after the last one and 5 s after the
+    // first unsaved one. Idle while nothing is unsaved.
+    const QTimer* saveTimer() const { return saveTimer_; }
 
     // Installed by the delegate; calling an absent one does nothing.
     Callback<> reposition;
@@ -254,6 +265,12 @@ class AppModel : public QObject {
     enum class Card { onboarding, focus };
     // Counted as the larger of this and the card's own height; repositions when it changes.
     void setMeasuredCardHeight(Card card, double points);
+    // The expanded header's laid-out height, counted in its place; 60 until reported. Repositions
+    // when it changes.
+    void setMeasuredHeaderHeight(double points);
+    // The collapsed pill's natural width, counted as at least 268; the placement keeps it within
+    // the screen. Repositions when it changes.
+    void setMeasuredPillWidth(double points);
     // The current time and calendar, for the panel's buttons and the budget's month.
     TimePoint currentTime() const;
     Calendar calendar() const;
@@ -261,6 +278,10 @@ class AppModel : public QObject {
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
     std::string countdown() const;
+    // A monthly budget that loads as stored and that the budget field takes: a number from 0 to a
+    // billion US dollars (a larger one printed hundreds of digits across the budget strip).
+    static constexpr double kMaxBudgetUSD = 1e9;
+    static bool budgetInRange(double usd);
 
     // Refreshing.
     void rescan();
@@ -271,6 +292,9 @@ class AppModel : public QObject {
     void tick();
     void schedule();
     void persist();
+    // Writes the unsaved settings now: when the save timer fires, and at quit. False when they
+    // could not be written, which is reported once.
+    bool saveSettings();
     void touch();
     // The OLED-care tick, every 15 seconds.
     void careTickFired();
@@ -292,6 +316,13 @@ class AppModel : public QObject {
   private:
     void announce(Field field) { emit changed(field); }
     void load();
+    // Each stores the value and schedules the write behind it.
+    void saveBoolean(std::string_view key, bool value);
+    void saveNumber(std::string_view key, double value);
+    void saveText(std::string_view key, std::string_view value);
+    void saveData(std::string_view key, std::string_view bytes);
+    void scheduleSave();
+    void reportSettingsProblem();
     void saveShelf();
     void publishUsage(UsageSnapshot snapshot);
     void publishAgents(std::vector<AgentSession> sessions);
@@ -305,6 +336,7 @@ class AppModel : public QObject {
     void setAgents(std::vector<AgentSession> value);
     void setCareLevel(OLEDCare::Level value);
     void setCareShift(Size value);
+    void setMeasured(double& stored, double points);
 
     Services services_;
 
@@ -346,8 +378,12 @@ class AppModel : public QObject {
     double topBand_ = 37;
     double measuredOnboarding_ = 0;
     double measuredFocus_ = 0;
+    // 0 until the view reports one.
+    double measuredHeader_ = 0;
+    double measuredPill_ = 0;
     std::vector<ShelfItem> shelf_;
     ClaudeLink::State claudeLink_ = ClaudeLink::State::noClaude;
+    ClaudeLink::Reason claudeLinkReason_ = ClaudeLink::Reason::none;
 
     TimePoint lastInteraction_;
     std::int64_t careTick_ = 0;
@@ -361,6 +397,10 @@ class AppModel : public QObject {
     QTimer* agentTimer_ = nullptr;
     QTimer* careTimer_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* saveTimer_ = nullptr;
+    // When the oldest change not yet written was made.
+    std::optional<TimePoint> firstUnsaved_;
+    bool settingsProblemReported_ = false;
     // Only the newest usage scan may publish; each rescan takes the next number.
     std::uint64_t usageGeneration_ = 0;
     // One worker thread per scanner, each at background priority; declared last so they stop

@@ -173,17 +173,59 @@ listTrees(const std::vector<std::pair<std::string, std::vector<std::string_view>
     return listed;
 }
 
+// The key of a Codex running total: within its session, or within its file when it has none.
+KeyHash totalKey(const std::optional<KeyHash>& session, const TokenUsage& total) {
+    char bytes[1 + sizeof(KeyHash) + sizeof(TokenUsage)] = {};
+    // A kind byte that no Claude Code key starts with.
+    bytes[0] = '\x01';
+    std::size_t length = 1;
+    if (session) {
+        std::memcpy(bytes + length, &session->low, 8);
+        std::memcpy(bytes + length + 8, &session->high, 8);
+        length += sizeof(KeyHash);
+    }
+    const std::int64_t counts[4] = {total.input, total.output, total.cacheRead, total.cacheWrite};
+    std::memcpy(bytes + length, counts, sizeof counts);
+    length += sizeof counts;
+    return keyHash(std::string_view(bytes, length));
+}
+
+// The row of the price table a model's name matches, or the table's size for the fallback.
+std::uint8_t rateIndex(std::string_view model) {
+    static_assert(Pricing::table.size() < UsageCopies::noCost);
+    for (std::size_t row = 0; row < Pricing::table.size(); ++row) {
+        if (model.starts_with(Pricing::table[row].prefix)) {
+            return static_cast<std::uint8_t>(row);
+        }
+    }
+    return static_cast<std::uint8_t>(Pricing::table.size());
+}
+
+// Reads `count` bytes at `offset` unless the file ends or fails first; the bytes read.
+long readFully(const Files::RegularFile& file, std::uint64_t offset, char* into, std::size_t count) {
+    std::size_t length = 0;
+    while (length < count) {
+        const long got = file.readAt(offset + length, into + length, count - length);
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(length);
+}
+
 } // namespace
 
 UsageScanner::ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
 
 UsageScanner::ReadBuffer& UsageScanner::ReadBuffer::operator=(ReadBuffer&& other) noexcept {
     if (this != &other) {
         std::free(data_);
         data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
     }
     return *this;
@@ -197,7 +239,10 @@ void UsageScanner::ReadBuffer::reserve(std::size_t needed) {
     if (needed <= capacity_) {
         return;
     }
-    const std::size_t grown = std::max(needed, capacity_ * 2);
+    // Grown to what is needed, no more: realloc moves a large block's pages without copying, and
+    // a doubled read buffer would be memory held for nothing on every thread.
+    constexpr std::size_t kStep = 65'536;
+    const std::size_t grown = (needed + kStep - 1) / kStep * kStep;
     void* bigger = std::realloc(data_, grown);
     if (!bigger) {
         throw std::bad_alloc();
@@ -207,15 +252,14 @@ void UsageScanner::ReadBuffer::reserve(std::size_t needed) {
 }
 
 void UsageScanner::ReadBuffer::fit(std::size_t size) {
-    size_ = std::min(size, capacity_);
-    if (size_ == 0) {
+    if (size == 0) {
         std::free(std::exchange(data_, nullptr));
         capacity_ = 0;
-    } else if (size_ < capacity_) {
+    } else if (size < capacity_) {
         // Shrinking stays in place.
-        if (void* smaller = std::realloc(data_, size_)) {
+        if (void* smaller = std::realloc(data_, size)) {
             data_ = static_cast<char*>(smaller);
-            capacity_ = size_;
+            capacity_ = size;
         }
     }
 }
@@ -234,13 +278,49 @@ UsageScanner::recentJSONL(const fs::path& under, TimePoint since,
     return std::move(listTrees({{under.native(), extensions}}, since).front());
 }
 
-UsageScanner::Work UsageScanner::appended(const ListedFile& file, bool claude) {
-    FileState& state = files_[file.path];
+std::uint32_t UsageScanner::newId(const std::string* path, FileState* state) {
+    if (!freeIds_.empty()) {
+        const std::uint32_t id = freeIds_.back();
+        freeIds_.pop_back();
+        ids_[id] = {path, state};
+        return id;
+    }
+    if (ids_.size() > UsageCopies::maxFile) {
+        return noId;
+    }
+    ids_.emplace_back(path, state);
+    return static_cast<std::uint32_t>(ids_.size() - 1);
+}
+
+UsageScanner::FileState* UsageScanner::stateOf(std::uint32_t id) const {
+    return ids_[id].second;
+}
+
+UsageScanner::Work UsageScanner::appended(const ListedFile& file, bool claude,
+                                          std::vector<std::uint32_t>& restarted) {
+    const auto [known, added] = files_.try_emplace(file.path);
+    FileState& state = known->second;
+    if (added) {
+        state.id = newId(&known->first, &state);
+    }
     if (file.size < state.offset) {
         // Truncated, or replaced by a shorter file: read again from the start.
+        if (state.copies > 0) {
+            restarted.push_back(state.id);
+        }
+        const std::uint32_t id = state.id;
         state = FileState{};
+        state.id = id;
     }
-    return Work{&file, &state, claude, false, file.size - state.offset};
+    if (state.offset + state.tail > file.size) {
+        // What was known to hold no line feed changed: look at it again.
+        state.tail = 0;
+    }
+    if (state.id == noId) {
+        // More files than the table of copies can tell apart: the rest are not read.
+        return Work{&file, &state, claude, false, 0};
+    }
+    return Work{&file, &state, claude, false, file.size - state.offset - state.tail};
 }
 
 UsageScanner::Work UsageScanner::changedChat(const ListedFile& file) {
@@ -251,32 +331,13 @@ UsageScanner::Work UsageScanner::changedChat(const ListedFile& file) {
     return Work{&file, &state, false, true, same ? 0 : std::max<std::uint64_t>(file.size, 1)};
 }
 
-UsageScanner::FileState& UsageScanner::update(const ListedFile& file, bool claude, const Calendar& calendar) {
-    const Work work = appended(file, claude);
-    if (work.bytes > 0) {
-        ReadBuffer buffer;
-        read(work, buffer, calendar, clock_());
-    }
-    return *work.state;
-}
-
-UsageScanner::FileState& UsageScanner::updateGemini(const ListedFile& file, const Calendar& calendar,
-                                                    TimePoint now) {
-    const Work work = changedChat(file);
-    if (work.bytes > 0) {
-        ReadBuffer buffer;
-        read(work, buffer, calendar, now);
-    }
-    return *work.state;
-}
-
-void UsageScanner::read(const Work& work, ReadBuffer& buffer, const Calendar& calendar, TimePoint now) const {
+void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calendar, TimePoint now) {
     const ListedFile& file = *work.file;
     if (!work.gemini) {
         // A link swapped in after the listing is not followed.
         const Files::RegularFile log(file.path, Files::RegularFile::Links::refuse);
         if (log.isOpen()) {
-            readAppended(log, file.size, work.claude, calendar, *work.state, buffer);
+            readAppended(log, file.size, work.claude, calendar, *work.state, reader);
         }
         return;
     }
@@ -294,15 +355,12 @@ void UsageScanner::read(const Work& work, ReadBuffer& buffer, const Calendar& ca
     if (chat.isOpen()) {
         // One byte more than listed tells a file that grew since; the next scan reads it again.
         const std::size_t capacity = static_cast<std::size_t>(file.size) + 1;
+        ReadBuffer& buffer = reader.buffer;
         buffer.reserve(capacity);
-        std::size_t length = 0;
-        long got = 0;
-        while (length < capacity &&
-               (got = chat.readAt(length, buffer.data() + length, capacity - length)) > 0) {
-            length += static_cast<std::size_t>(got);
-        }
-        if (got >= 0 && length < capacity) {
-            for (const GeminiRecord& record : UsageParser::gemini(std::string_view(buffer.data(), length))) {
+        const long length = readFully(chat, 0, buffer.data(), capacity);
+        if (length >= 0 && static_cast<std::size_t>(length) < capacity) {
+            for (const GeminiRecord& record :
+                 UsageParser::gemini(std::string_view(buffer.data(), static_cast<std::size_t>(length)))) {
                 fresh.ledger.add(calendar.startOfDay(record.timestamp), record.usage, 0, 1);
                 if (record.timestamp > now - kRecentWindow) {
                     fresh.recent.push_back(Sample{record.timestamp, 0, record.usage.total()});
@@ -313,127 +371,309 @@ void UsageScanner::read(const Work& work, ReadBuffer& buffer, const Calendar& ca
     *work.state = std::move(fresh);
 }
 
-void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t size, bool claude,
-                                const Calendar& calendar, FileState& state, ReadBuffer& threadBuffer) const {
-    // The buffer holds [0, length): the pending start of a line, then the bytes read after it. A
-    // pending line is read on in the state's own buffer, so that a long one is never copied. No
-    // line feed lies before `searched`, so each byte is searched once however long its line is.
-    ReadBuffer& buffer = state.remainder.empty() ? threadBuffer : state.remainder;
-    std::size_t length = buffer.size();
-    std::size_t searched = length;
+std::optional<std::uint64_t> UsageScanner::lineEnd(const Files::RegularFile& log, std::uint64_t from,
+                                                   std::uint64_t size, bool& failed) {
+    // A log mostly ends in its line feed, so a small first read finds it; a line still being
+    // written is searched once, since `from` moves past what was searched.
+    char block[65'536];
+    std::size_t step = 1'024;
+    std::uint64_t end = size;
+    while (end > from) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(step, end - from));
+        const std::uint64_t begin = end - count;
+        const long got = readFully(log, begin, block, count);
+        if (got < 0 || static_cast<std::size_t>(got) < count) {
+            failed = true;
+            return std::nullopt;
+        }
+        if (const void* feed = ::memrchr(block, '\n', count)) {
+            return begin + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
+        }
+        end = begin;
+        step = std::min(step * 4, sizeof block);
+    }
+    return std::nullopt;
+}
 
-    while (state.offset < size) {
+void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t size, bool claude,
+                                const Calendar& calendar, FileState& state, Reader& reader) {
+    // Only whole lines are read: an unfinished last line waits in the file, not in memory.
+    bool failed = false;
+    const auto stop = lineEnd(log, state.offset + state.tail, size, failed);
+    if (failed) {
+        return;
+    }
+    if (!stop) {
+        state.tail = size - state.offset;
+        return;
+    }
+
+    // The buffer holds [0, length): the start of a line, then the bytes read after it; `base` is
+    // where in the file it starts. No line feed lies before `searched`, so each byte is searched
+    // once however long its line is.
+    ReadBuffer& buffer = reader.buffer;
+    std::uint64_t base = state.offset;
+    std::uint64_t position = state.offset;
+    std::size_t length = 0;
+    std::size_t searched = 0;
+    bool skipping = false;
+    while (position < *stop) {
         const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, size - state.offset));
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk_, *stop - position));
+        if (length > longLine && !reader.longLine.owns_lock()) {
+            // Over-long lines are read one at a time, whichever thread meets one.
+            reader.longLine = std::unique_lock(longLineMutex_);
+        }
         buffer.reserve(length + wanted);
-        const long got = log.readAt(state.offset, buffer.data() + length, wanted);
+        const long got = log.readAt(position, buffer.data() + length, wanted);
         if (got <= 0) {
-            // What was read so far counts; the next scan resumes from the advanced offset.
+            // What was read so far counts; the next scan goes on from the last whole line.
             break;
         }
-        state.offset += static_cast<std::uint64_t>(got);
+        position += static_cast<std::uint64_t>(got);
         length += static_cast<std::size_t>(got);
         char* data = buffer.data();
 
         std::size_t start = 0;
-        if (state.skippingLine) {
+        if (skipping) {
             const void* feed = std::memchr(data + searched, '\n', length - searched);
             if (!feed) {
+                base += length;
                 length = searched = 0;
                 continue;
             }
             start = searched = static_cast<std::size_t>(static_cast<const char*>(feed) - data) + 1;
-            state.skippingLine = false;
+            skipping = false;
         }
         while (const void* found = std::memchr(data + searched, '\n', length - searched)) {
             const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
-            ingest(std::string_view(data + start, feed - start), claude, calendar, state);
+            const std::string_view line(data + start, feed - start);
+            const bool first = base + start == 0;
+            if (line.size() > longLine && !reader.longLine.owns_lock() &&
+                (claude ? UsageParser::mightBeClaudeUsage(line)
+                        : first || UsageParser::mightBeCodexUsage(line))) {
+                // Reading it as JSON takes memory of its size again.
+                reader.longLine = std::unique_lock(longLineMutex_);
+            }
+            ingest(line, first, claude, calendar, state, reader);
             start = searched = feed + 1;
         }
         // What is left lies after a line feed of this read, so moving it costs no more than the read.
         if (start > 0) {
             std::memmove(data, data + start, length - start);
             length -= start;
+            base += start;
+            state.offset = base;
         }
         searched = length;
         if (length > pendingLineLimit) {
+            // Too long to be a usage record: passed over up to its line feed.
+            base += length;
             length = searched = 0;
-            state.skippingLine = true;
+            skipping = true;
+        }
+        apply(state, reader);
+        if (length <= longLine && reader.longLine.owns_lock()) {
+            reader.longLine.unlock();
+            buffer.fit(chunk_ + longLine);
         }
     }
-    // The state keeps what is pending in the buffer it was read into, without the room after it;
-    // the thread's buffer is made anew for its next file then, which is rare.
-    if (length > 0 && &buffer != &state.remainder) {
-        state.remainder = std::move(buffer);
+    apply(state, reader);
+    if (reader.longLine.owns_lock()) {
+        reader.longLine.unlock();
+        buffer.fit(chunk_ + longLine);
     }
-    state.remainder.fit(length);
+    state.tail = state.offset == *stop ? size - *stop : 0;
 }
 
-void UsageScanner::ingest(std::string_view line, bool claude, const Calendar& calendar,
-                          FileState& state) const {
+void UsageScanner::ingest(std::string_view line, bool firstLine, bool claude, const Calendar& calendar,
+                          FileState& state, Reader& reader) {
     if (claude) {
         auto record = UsageParser::claude(line);
         if (!record) {
             return;
         }
-        auto [slot, inserted] = state.seen.try_emplace(std::move(record->dedupeKey));
-        Contribution& contribution = slot->second;
-        if (!inserted) {
-            // Streamed copies of one reply: the one with the most output carries the real counts.
-            if (record->usage.output < contribution.tokens.output) {
-                return;
-            }
-            const auto day = state.ledger.days.find(contribution.day);
-            if (day != state.ledger.days.end()) {
-                day->second.tokens = day->second.tokens - contribution.tokens;
-                day->second.cost -= contribution.cost;
-                if (--day->second.calls <= 0) {
-                    state.ledger.days.erase(day);
-                }
-            }
-            if (contribution.sample) {
-                const auto sample =
-                    std::find(state.recent.rbegin(), state.recent.rend(), *contribution.sample);
-                if (sample != state.recent.rend()) {
-                    state.recent.erase(std::next(sample).base());
-                }
-            }
-            if (contribution.minute) {
-                const auto minute = state.minutes.find(*contribution.minute);
-                if (minute != state.minutes.end() && --minute->second <= 0) {
-                    state.minutes.erase(minute);
-                }
-            }
-        }
         const TimePoint clockNow = clock_();
-        contribution = Contribution{calendar.startOfDay(record->timestamp), record->usage,
-                                    Pricing::cost(record->usage, record->model), std::nullopt, std::nullopt};
-        state.ledger.add(contribution.day, contribution.tokens, contribution.cost, 1);
-        if (record->timestamp > clockNow - kRecentWindow) {
-            contribution.sample = Sample{record->timestamp, contribution.cost, record->usage.total()};
-            state.recent.push_back(*contribution.sample);
-        }
-        if (record->timestamp > clockNow - kActivityWindow) {
-            contribution.minute = epochMinute(record->timestamp);
-            ++state.minutes[*contribution.minute];
-        }
+        reader.pending.push_back(Pending{
+            keyHash(record->dedupeKey), record->timestamp, calendar.startOfDay(record->timestamp),
+            record->usage, rateIndex(record->model), true, record->sharedAcrossLogs,
+            record->timestamp > clockNow - kRecentWindow, record->timestamp > clockNow - kActivityWindow});
         return;
     }
 
+    if (firstLine) {
+        // A rollout's first line names its session; a resumed session's rollouts share it.
+        if (const auto session = UsageParser::codexSession(line)) {
+            state.session = keyHash(*session);
+            return;
+        }
+    }
     auto record = UsageParser::codex(line);
     if (!record) {
         return;
     }
-    const TokenUsage delta = record->total - state.codexTotal;
-    if (delta.total() > 0) {
-        state.ledger.add(calendar.startOfDay(record->timestamp), delta, 0, 1);
-        if (record->timestamp > clock_() - kRecentWindow) {
-            state.recent.push_back(Sample{record->timestamp, 0, delta.total()});
-        }
-    }
+    // The first total of a rollout may carry an earlier rollout's turns: its own turn is the
+    // last usage beside it.
+    const TokenUsage added =
+        !state.codexStarted && record->last ? *record->last : record->total - state.codexTotal;
     state.codexTotal = record->total;
+    state.codexStarted = state.codexStarted || record->total.total() > 0;
+    if (added.total() > 0) {
+        reader.pending.push_back(Pending{totalKey(state.session, record->total), record->timestamp,
+                                         calendar.startOfDay(record->timestamp), added, UsageCopies::noCost,
+                                         false, state.session.has_value(),
+                                         record->timestamp > clock_() - kRecentWindow, false});
+    }
     if (record->usedPercent) {
         state.latestCodex = std::move(*record);
+    }
+}
+
+void UsageScanner::apply(FileState& state, Reader& reader) {
+    if (reader.pending.empty()) {
+        return;
+    }
+    const std::lock_guard lock(copiesMutex_);
+    for (const Pending& record : reader.pending) {
+        add(state, record);
+    }
+    reader.pending.clear();
+}
+
+void UsageScanner::add(FileState& state, const Pending& record) {
+    using Copy = UsageCopies::Copy;
+    Copy* copy = copies_.find(record.key, state.id);
+    if (copy) {
+        // A Codex total the file counted already adds nothing. Streamed copies of one Claude Code
+        // reply: the one with the most output carries the real counts (the later one on a tie).
+        if (!record.claude || record.tokens.output < copies_.tokens(*copy).output) {
+            return;
+        }
+        count(*copy, false);
+    } else {
+        copy = &copies_.insert(record.key, state.id);
+        copy->set(UsageCopies::shared, record.shared);
+        ++state.copies;
+    }
+    copy->setAt(record.at);
+    copy->setDay(dayIndex(record.day));
+    copy->setRate(record.rate);
+    copies_.setTokens(*copy, record.tokens);
+    copy->set(UsageCopies::sample, record.sample);
+    copy->set(UsageCopies::minute, record.minute);
+    if (record.shared) {
+        elect(record.key);
+    } else {
+        count(*copy, true);
+    }
+}
+
+bool UsageScanner::better(const UsageCopies::Copy& a, const UsageCopies::Copy& b) const {
+    if (a.rate() != UsageCopies::noCost) {
+        const std::int64_t outputA = copies_.tokens(a).output;
+        const std::int64_t outputB = copies_.tokens(b).output;
+        if (outputA != outputB) {
+            return outputA > outputB;
+        }
+    }
+    if (a.at() != b.at()) {
+        return a.at() < b.at();
+    }
+    return *ids_[a.file()].first < *ids_[b.file()].first;
+}
+
+void UsageScanner::elect(const KeyHash& key) {
+    UsageCopies::Copy* best = nullptr;
+    copies_.forEach(key, [&](UsageCopies::Copy& copy) {
+        if (copy.has(UsageCopies::shared) && (!best || better(copy, *best))) {
+            best = &copy;
+        }
+    });
+    copies_.forEach(key, [&](UsageCopies::Copy& copy) {
+        if (copy.has(UsageCopies::shared)) {
+            count(copy, &copy == best);
+        }
+    });
+}
+
+double UsageScanner::cost(const UsageCopies::Copy& copy) const {
+    const std::uint8_t rate = copy.rate();
+    if (rate == UsageCopies::noCost) {
+        return 0;
+    }
+    const ModelRate& model = rate < Pricing::table.size() ? Pricing::table[rate].rate : Pricing::fallback;
+    return model.cost(copies_.tokens(copy));
+}
+
+void UsageScanner::count(UsageCopies::Copy& copy, bool counted) {
+    if (copy.has(UsageCopies::counted) == counted) {
+        return;
+    }
+    copy.set(UsageCopies::counted, counted);
+    FileState& state = *stateOf(copy.file());
+    const TimePoint day = days_[copy.day()];
+    const TokenUsage tokens = copies_.tokens(copy);
+    const double price = cost(copy);
+    const Sample sample{copy.at(), price, tokens.total()};
+    const std::int64_t minute = epochMinute(copy.at());
+    if (counted) {
+        state.ledger.add(day, tokens, price, 1);
+        if (copy.has(UsageCopies::sample) && sample.at >= sampleFrom_) {
+            state.recent.push_back(sample);
+        }
+        if (copy.has(UsageCopies::minute) && minute >= minuteFrom_) {
+            ++state.minutes[minute];
+        }
+        return;
+    }
+    const auto found = state.ledger.days.find(day);
+    if (found != state.ledger.days.end()) {
+        found->second.tokens = found->second.tokens - tokens;
+        found->second.cost -= price;
+        if (--found->second.calls <= 0) {
+            state.ledger.days.erase(found);
+        }
+    }
+    if (copy.has(UsageCopies::sample)) {
+        const auto kept = std::find(state.recent.rbegin(), state.recent.rend(), sample);
+        if (kept != state.recent.rend()) {
+            state.recent.erase(std::next(kept).base());
+        }
+    }
+    if (copy.has(UsageCopies::minute)) {
+        const auto kept = state.minutes.find(minute);
+        if (kept != state.minutes.end() && --kept->second <= 0) {
+            state.minutes.erase(kept);
+        }
+    }
+}
+
+std::uint32_t UsageScanner::dayIndex(TimePoint day) {
+    // The years a time stamp may have bound the days far below what an index holds.
+    const auto [found, added] = dayIndexes_.try_emplace(day, static_cast<std::uint32_t>(days_.size()));
+    if (added) {
+        days_.push_back(day);
+    }
+    return found->second;
+}
+
+void UsageScanner::forget(const std::vector<std::uint32_t>& files) {
+    if (files.empty()) {
+        return;
+    }
+    std::vector<std::uint32_t> gone = files;
+    std::sort(gone.begin(), gone.end());
+    std::vector<KeyHash> orphaned;
+    copies_.removeFiles(
+        [&](std::uint32_t file) { return std::binary_search(gone.begin(), gone.end(), file); },
+        [&](const UsageCopies::Copy& copy) {
+            if (copy.has(UsageCopies::shared) && copy.has(UsageCopies::counted)) {
+                orphaned.push_back(copy.key());
+            }
+        });
+    // Another file's copy of each call they counted counts in their place.
+    for (const KeyHash& key : orphaned) {
+        elect(key);
     }
 }
 
@@ -453,6 +693,8 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0;
     };
+    sampleFrom_ = now - kRecentWindow;
+    minuteFrom_ = epochMinute(now - kActivityWindow);
 
     UsageSnapshot snapshot;
     snapshot.claude.available = exists(claudeRoot());
@@ -475,10 +717,11 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
     const std::uint64_t scan = ++scans_;
     std::vector<Work> visits[3];
     std::vector<Work> work;
+    std::vector<std::uint32_t> forgotten;
     std::uint64_t bytes = 0;
     for (std::size_t tool = 0; tool < 3; ++tool) {
         for (const ListedFile& file : listed[tool]) {
-            const Work found = tool == 2 ? changedChat(file) : appended(file, tool == 0);
+            const Work found = tool == 2 ? changedChat(file) : appended(file, tool == 0, forgotten);
             found.state->visited = scan;
             visits[tool].push_back(found);
             if (found.bytes > 0) {
@@ -487,6 +730,24 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
             }
         }
     }
+    // Deleted files, files now older than the window, files outside the walked folders.
+    for (auto entry = files_.begin(); entry != files_.end();) {
+        FileState& state = entry->second;
+        if (state.visited == scan) {
+            ++entry;
+            continue;
+        }
+        if (state.id != noId) {
+            if (state.copies > 0) {
+                forgotten.push_back(state.id);
+            }
+            ids_[state.id] = {nullptr, nullptr};
+            freeIds_.push_back(state.id);
+        }
+        entry = files_.erase(entry);
+    }
+    forget(forgotten);
+
     // The longest first, so that no thread is left with one at the end. A chat is one JSON
     // document read by a far slower parser than the pre-filtered log lines.
     const auto cost = [](const Work& item) { return item.gemini ? item.bytes * 16 : item.bytes; };
@@ -498,9 +759,9 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
         static_cast<unsigned>(std::min<std::uint64_t>(threads(), 1 + bytes / kBytesPerThread));
     runOnThreads(std::min<unsigned>(helpers, static_cast<unsigned>(std::max<std::size_t>(work.size(), 1))),
                  [&] {
-                     ReadBuffer buffer;
+                     Reader reader;
                      for (std::size_t i = next++; i < work.size(); i = next++) {
-                         read(work[i], buffer, calendar, now);
+                         read(work[i], reader, calendar, now);
                      }
                  });
 
@@ -540,8 +801,6 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
             }
         }
     }
-    // Deleted files, files now older than the window, files outside the walked folders.
-    std::erase_if(files_, [&](const auto& entry) { return entry.second.visited != scan; });
 
     const TimePoint today = calendar.startOfDay(now);
     const TimePoint tomorrow = calendar.startOfDay(now, 1);
@@ -581,20 +840,19 @@ std::size_t UsageScanner::retainedBytes() const {
     // Node-based containers: the value, two pointers of links, and a bucket pointer per bucket.
     constexpr std::size_t kNode = 2 * sizeof(void*);
     const auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
-    std::size_t bytes = sizeof(*this) + files_.bucket_count() * sizeof(void*);
+    std::size_t bytes = sizeof(*this) + files_.bucket_count() * sizeof(void*) + copies_.bytes() +
+                        ids_.capacity() * sizeof(ids_[0]) + freeIds_.capacity() * sizeof(freeIds_[0]) +
+                        days_.capacity() * sizeof(TimePoint) + dayIndexes_.bucket_count() * sizeof(void*) +
+                        dayIndexes_.size() * (sizeof(std::pair<const TimePoint, std::uint32_t>) + kNode);
     for (const auto& [path, state] : files_) {
         bytes += sizeof(std::pair<const std::string, FileState>) + kNode + text(path);
         bytes += state.ledger.days.size() * (sizeof(std::pair<const TimePoint, DailyUsage>) + kNode) +
                  state.ledger.days.bucket_count() * sizeof(void*);
-        bytes += state.seen.bucket_count() * sizeof(void*);
-        for (const auto& [key, contribution] : state.seen) {
-            bytes += sizeof(std::pair<const std::string, Contribution>) + kNode + text(key);
-        }
         if (state.latestCodex) {
             bytes += state.latestCodex->windows.capacity() * sizeof(QuotaWindow);
         }
         bytes +=
-            state.remainder.capacity() + state.recent.capacity() * sizeof(Sample) +
+            state.recent.capacity() * sizeof(Sample) +
             state.minutes.size() * (sizeof(std::pair<const std::int64_t, std::int64_t>) + 3 * sizeof(void*));
     }
     return bytes;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/OutsideText.h"
+#include "monitors/AgentScanner.h"
+
 namespace orlavo {
 
 namespace {
@@ -28,16 +31,18 @@ AgentRowContent AgentsTileContent::row(const AgentSession& session) {
     result.attentionDot = session.state.needsAttention();
     result.stateColor = stateColor(session.state);
     result.badge = toolBadge(session.tool == AgentTool::claude);
-    result.name = session.name;
+    result.name = OutsideText::isolated(session.name, OutsideText::kNameLength);
     if (session.project != session.name) {
-        result.project = session.project;
+        result.project = OutsideText::isolated(session.project, OutsideText::kNameLength);
     }
+    const std::string summary =
+        session.summary ? OutsideText::isolated(*session.summary, AgentScanner::summaryLimit) : "";
     if (session.summary && session.state != AgentState::working) {
-        result.summary = session.summary;
+        result.summary = summary;
     }
     result.stateLabel = std::string(session.state.title());
-    result.accessibleName = std::string(session.tool.title()) + " session " + session.name + ", " +
-                            result.stateLabel + ". " + session.summary.value_or("");
+    result.accessibleName = std::string(session.tool.title()) + " session " + result.name + ", " +
+                            result.stateLabel + ". " + summary;
     return result;
 }
 

@@ -23,6 +23,7 @@ struct AgentRowContent {
     bool attentionDot = false;
     ColorRole stateColor = ColorRole::secondary;
     ToolBadgeContent badge;
+    // The name, project and summary come from the tools' files: each is capped and isolated.
     std::string name;
     // Only when it differs from the name.
     std::optional<std::string> project;

@@ -6,7 +6,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
+#include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -64,7 +64,10 @@ class Line : public QWidget {
         QString rest;
         RoleColor restColor{ColorRole::primary, 1};
         QFont font;
+        // Cut at the tail with an ellipsis, never mid-letter, when the line gets less than its
+        // natural width: the text, or only the rest after it.
         bool elide = false;
+        bool elideRest = false;
         QString accessibleName;
     };
 
@@ -78,8 +81,8 @@ class Line : public QWidget {
             look.badge == look_.badge && look.leadSpacing == look_.leadSpacing;
         const bool sameText = look.text == look_.text;
         look_ = std::move(look);
-        const QFontMetricsF metrics(look_.font);
-        const double natural = metrics.horizontalAdvance(look_.text + look_.rest);
+        exact_ = TextStyles::ExactFont(look_.font);
+        const double natural = exact_.advance(look_.text + look_.rest);
         const bool resized = natural != natural_;
         natural_ = natural;
         setAccessibleName(look_.accessibleName.isEmpty() ? look_.text + look_.rest : look_.accessibleName);
@@ -117,11 +120,12 @@ class Line : public QWidget {
         return (lead > 0 ? lead + look_.leadSpacing : 0) + natural_;
     }
     QString shown() const { return shown_; }
+    // A text's width in this line's font.
+    double textWidth(const QString& text) const { return exact_.advance(text); }
     const Pulse* pulse() const { return pulse_; }
     QSize sizeHint() const override {
-        const QFontMetricsF metrics(look_.font);
         const double height =
-            std::max({metrics.height(), leadWidth(), look_.lead == Lead::attention ? 2 * kDotReach : 0});
+            std::max({exact_.height(), leadWidth(), look_.lead == Lead::attention ? 2 * kDotReach : 0});
         return {static_cast<int>(std::ceil(naturalWidth())), static_cast<int>(std::ceil(height))};
     }
     QSize minimumSizeHint() const override {
@@ -162,20 +166,17 @@ class Line : public QWidget {
         if (event->rect().right() < x) {
             return;
         }
-        const QFontMetricsF metrics(look_.font);
-        painter.setFont(look_.font);
-        const double baseline = (h - metrics.height()) / 2 + metrics.ascent();
-        QString text = look_.text;
-        if (look_.elide) {
-            text = metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width() - x));
-        }
-        shown_ = text;
+        const double baseline = (h - exact_.height()) / 2 + exact_.ascent();
+        const QString text = look_.elide ? exact_.elided(look_.text, width() - x) : look_.text;
         painter.setPen(look_.textColor.resolve(appearance));
-        painter.drawText(QPointF(x, baseline), text);
+        exact_.draw(painter, QPointF(x, baseline), text);
+        shown_ = text;
         if (!look_.rest.isEmpty()) {
-            x += metrics.horizontalAdvance(text);
+            x += exact_.advance(text);
+            const QString rest = look_.elideRest ? exact_.elided(look_.rest, width() - x) : look_.rest;
             painter.setPen(look_.restColor.resolve(appearance));
-            painter.drawText(QPointF(x, baseline), look_.rest);
+            exact_.draw(painter, QPointF(x, baseline), rest);
+            shown_ += rest;
         }
     }
 
@@ -206,6 +207,7 @@ class Line : public QWidget {
     }
 
     Look look_;
+    TextStyles::ExactFont exact_{QFont()};
     double natural_ = -1;
     QString shown_;
     Pulse* pulse_;
@@ -269,7 +271,20 @@ TimePoint systemNow(const AppModel& model) {
     return model.currentTime();
 }
 
+// Places a widget at x, `width` wide, at its own height centred in a row `rowHeight` high.
+void placeCentred(QWidget* widget, double x, double width, double rowHeight) {
+    const int height = widget->sizeHint().height();
+    widget->setGeometry(static_cast<int>(std::lround(x)),
+                        static_cast<int>(std::lround((rowHeight - height) / 2)),
+                        static_cast<int>(std::ceil(width)), height);
+}
+
 } // namespace
+
+QString shownText(const QWidget* line) {
+    const auto* painted = dynamic_cast<const Line*>(line);
+    return painted != nullptr ? painted->shown() : QString();
+}
 
 } // namespace compact
 
@@ -366,9 +381,7 @@ void CompactIsland::place() {
     using C = CompactIslandContent;
     const double h = height();
     const auto centred = [h](QWidget* widget, double x, double width) {
-        const int height = widget->sizeHint().height();
-        widget->setGeometry(static_cast<int>(std::lround(x)), static_cast<int>(std::lround((h - height) / 2)),
-                            static_cast<int>(std::ceil(width)), height);
+        compact::placeCentred(widget, x, width, h);
     };
     // Right half, from the trailing edge.
     double right = width() - C::kTrailingPadding;
@@ -402,40 +415,82 @@ void CompactIsland::paintEvent(QPaintEvent* event) {
 
 CompactPill::CompactPill(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName(QStringLiteral("compactPillContent"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(static_cast<int>(CompactPillContent::kSpacing));
-    auto* mark = new LeafMark(CompactPillContent::kMarkSize, this);
-    mark->setObjectName(QStringLiteral("pillMark"));
-    row->addWidget(mark);
+    mark_ = new LeafMark(CompactPillContent::kMarkSize, this);
+    mark_->setObjectName(QStringLiteral("pillMark"));
     title_ = new Line("pillTitle", this);
-    row->addWidget(title_);
-    row->addSpacerItem(new QSpacerItem(static_cast<int>(CompactPillContent::kMinimumSpacer), 0,
-                                       QSizePolicy::Expanding, QSizePolicy::Minimum));
     agents_ = new Line("pillAgents", this);
-    row->addWidget(agents_);
     limit_ = new Line("pillLimit", this);
-    row->addWidget(limit_);
     mic_ = new MicDot(this);
     mic_->setObjectName(QStringLiteral("pillMicDot"));
-    row->addWidget(mic_);
     battery_ = new BatteryGlyph(true, true, this);
     battery_->setObjectName(QStringLiteral("pillBattery"));
-    row->addWidget(battery_);
     focus_ = new Line("pillFocus", this);
-    row->addWidget(focus_);
     button_ = new IconButton(CompactPillContent::kButtonSymbol,
                              QString::fromLatin1(CompactPillContent::kButtonLabel),
                              CompactPillContent::kButtonSize, this);
     button_->setObjectName(QStringLiteral("pillOpenButton"));
     connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
-    row->addWidget(button_);
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (compact::readByCompactForms(field)) {
             rebuild();
         }
     });
+}
+
+CompactPillContent::Widths CompactPill::widths() const {
+    using C = CompactPillContent;
+    C::Widths widths;
+    // Mark, title, spacer and button, then each shown piece, with the spacing between each two.
+    int pieces = 4;
+    widths.fixed = 2 * C::kHorizontalPadding + C::kMarkSize + C::kMinimumSpacer + C::kButtonSize;
+    for (const QWidget* piece :
+         {agents_, static_cast<QWidget*>(mic_), static_cast<QWidget*>(battery_), focus_}) {
+        if (!piece->isHidden()) {
+            widths.fixed += piece->sizeHint().width();
+            ++pieces;
+        }
+    }
+    if (!limit_->isHidden()) {
+        const auto* limit = static_cast<const Line*>(limit_);
+        widths.limit = limit->naturalWidth();
+        widths.limitKept =
+            limit->leadWidth() + limit->look().leadSpacing + limit->textWidth(limit->look().text);
+        ++pieces;
+    }
+    widths.fixed += (pieces - 1) * C::kSpacing;
+    widths.title = static_cast<const Line*>(title_)->naturalWidth();
+    return widths;
+}
+
+void CompactPill::resizeEvent(QResizeEvent*) {
+    place();
+}
+
+void CompactPill::place() {
+    using C = CompactPillContent;
+    const double h = height();
+    const C::Fit fit = C::fit(widths(), width() + 2 * C::kHorizontalPadding);
+    compact::placeCentred(mark_, 0, C::kMarkSize, h);
+    compact::placeCentred(title_, C::kMarkSize + C::kSpacing, fit.title, h);
+    // From the trailing edge: every piece at its own width but the limit, which may lose its reset.
+    double right = width();
+    for (QWidget* piece : {static_cast<QWidget*>(button_), focus_, static_cast<QWidget*>(battery_),
+                           static_cast<QWidget*>(mic_), limit_, agents_}) {
+        if (piece->isHidden()) {
+            continue;
+        }
+        const double w = piece == limit_ ? fit.limit : piece->sizeHint().width();
+        right -= w;
+        compact::placeCentred(piece, right, w, h);
+        right -= C::kSpacing;
+    }
+}
+
+void CompactPill::report() {
+    // After this change has run its course: the model's answer resizes the window.
+    QMetaObject::invokeMethod(
+        this, [this] { model_.setMeasuredPillWidth(std::ceil(widths().natural())); }, Qt::QueuedConnection);
 }
 
 void CompactPill::rebuild() {
@@ -464,6 +519,7 @@ void CompactPill::rebuild() {
     Line::Look title;
     title.text = compact::qt(content_.title);
     title.font = TextStyles::system(CompactPillContent::kTitleSize, QFont::DemiBold);
+    title.elide = true;
     static_cast<Line*>(title_)->set(std::move(title));
 
     agents_->setVisible(content_.agents.has_value());
@@ -484,7 +540,9 @@ void CompactPill::rebuild() {
         limit.symbol = content_.limit->symbol;
         limit.leadColor = {content_.limit->symbolColor, 1};
         limit.leadSpacing = CompactPillContent::kLimitSpacing;
-        limit.text = compact::qt(content_.limit->text);
+        limit.text = compact::qt(content_.limit->percent);
+        limit.rest = compact::qt(content_.limit->text.substr(content_.limit->percent.size()));
+        limit.elideRest = true;
         limit.font = TextStyles::system(CompactPillContent::kFigureSize, QFont::DemiBold);
         limit.accessibleName = compact::qt(content_.limit->accessibleName);
         static_cast<Line*>(limit_)->set(std::move(limit));
@@ -502,6 +560,8 @@ void CompactPill::rebuild() {
         look.leadSpacing = CompactPillContent::kGroupSpacing;
         static_cast<Line*>(focus_)->set(std::move(look));
     }
+    place();
+    report();
 }
 
 void fillCompactFormsAndCards(WorkspaceView& view, AppModel& model) {

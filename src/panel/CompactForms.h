@@ -16,6 +16,13 @@ class MicDot;
 class Pulse;
 class WorkspaceView;
 
+namespace compact {
+
+// What a line of the compact forms showed when it was last painted, cut or whole.
+QString shownText(const QWidget* line);
+
+} // namespace compact
+
 // The collapsed island's content: the mark and the status on the left, the indicators and the open
 // button on the right, kept apart by at least the minimum gap.
 class CompactIsland : public QWidget {
@@ -52,7 +59,8 @@ class CompactIsland : public QWidget {
 };
 
 // The pill's row: mark, title, then the count, the limit, the microphone, the battery, the focus run
-// and the open button.
+// and the open button. The pill is as wide as this row wants; where the screen gives less, the
+// title gives way first, then the limit's reset.
 class CompactPill : public QWidget {
     Q_OBJECT
 
@@ -66,11 +74,20 @@ class CompactPill : public QWidget {
     MicDot* micDot() const { return mic_; }
     IconButton* openButton() const { return button_; }
     void rebuild();
+    // The pieces' natural widths, which the model sizes the pill from.
+    CompactPillContent::Widths widths() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void place();
+    void report();
+
     AppModel& model_;
     CompactPillContent content_;
     bool built_ = false;
+    QWidget* mark_ = nullptr;
     QWidget* title_ = nullptr;
     QWidget* agents_ = nullptr;
     QWidget* limit_ = nullptr;

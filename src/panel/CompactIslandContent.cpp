@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Format.h"
+#include "core/OutsideText.h"
 #include "core/PanelGeometry.h"
 #include "panel/DisplayNumbers.h"
 #include "panel/MeetingTileContent.h"
@@ -82,7 +83,7 @@ void islandStatus(const CompactInputs& inputs, CompactIslandContent& island) {
         island.status = CompactIslandContent::Status::track;
         island.symbol = "waveform";
         island.symbolEffect = !inputs.reduceMotion;
-        island.text = inputs.nowPlaying->title;
+        island.text = OutsideText::isolated(inputs.nowPlaying->title, OutsideText::kNameLength);
         island.textSize = 11.5;
         island.textWeight = QFont::Medium;
         island.elideTail = true;

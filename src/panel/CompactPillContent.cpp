@@ -1,5 +1,7 @@
 #include "panel/CompactPillContent.h"
 
+#include <algorithm>
+
 #include "core/Format.h"
 #include "panel/QuotaStripContent.h"
 #include "panel/WorkspaceLayout.h"
@@ -18,7 +20,8 @@ CompactPillContent CompactPillContent::build(const CompactInputs& inputs) {
         const std::string left = std::to_string(CompactText::percentLeft(*quota.window.usedPercent));
         Limit limit;
         limit.symbolColor = QuotaView::tint(quota);
-        limit.text = left + "% · " + Format::countdown(quota.window.resetsAt, inputs.now);
+        limit.percent = left + "%";
+        limit.text = limit.percent + " · " + Format::countdown(quota.window.resetsAt, inputs.now);
         limit.accessibleName = QuotaView::toolName(quota) + " " +
                                CompactText::spokenWindowName(quota.window) + " limit " + left +
                                " percent left";
@@ -38,6 +41,16 @@ CompactPillContent CompactPillContent::build(const CompactInputs& inputs) {
         pill.focus = focus;
     }
     return pill;
+}
+
+CompactPillContent::Fit CompactPillContent::fit(const Widths& widths, double width) {
+    double over = std::max(0.0, widths.natural() - width);
+    Fit fit{widths.title, widths.limit};
+    const double fromTitle = std::min(over, fit.title);
+    fit.title -= fromTitle;
+    over -= fromTitle;
+    fit.limit -= std::min(over, std::max(0.0, widths.limit - widths.limitKept));
+    return fit;
 }
 
 } // namespace orlavo

@@ -40,6 +40,8 @@ struct CompactPillContent {
         ColorRole symbolColor = ColorRole::orange;
         // "12% · 1h 40m".
         std::string text;
+        // The part that stays when the row runs out of room: "12%".
+        std::string percent;
         // Without the reset: "Claude Code weekly limit 12 percent left".
         std::string accessibleName;
     };
@@ -53,6 +55,29 @@ struct CompactPillContent {
     std::optional<BatteryGlyphContent> battery;
     // Secondary, 12 points, read as shown.
     std::optional<FocusIndicatorContent> focus;
+
+    // The row's natural widths: the pill is as wide as its content, at least kWidth; the screen may
+    // give it less.
+    struct Widths {
+        // Everything that keeps its size: paddings, mark, spacings, the least spacer, the agent
+        // count, the microphone, the battery, the focus run and the open button.
+        double fixed = 0;
+        double title = 0;
+        // The limit group whole, and the part of it that never goes (symbol and percent).
+        double limit = 0;
+        double limitKept = 0;
+
+        double natural() const { return fixed + title + limit; }
+    };
+    struct Fit {
+        double title = 0;
+        double limit = 0;
+
+        friend bool operator==(const Fit&, const Fit&) = default;
+    };
+    // What the title and the limit get within `width`: the title gives up room first, then the
+    // limit's reset text; the rest never shrinks.
+    static Fit fit(const Widths& widths, double width);
 };
 
 } // namespace orlavo

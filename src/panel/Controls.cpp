@@ -256,28 +256,22 @@ QPainterPath leafGlyph(double unit) {
     return scale.map(path);
 }
 
-void paintLeafMarkInto(QPainter& painter, double side) {
-    const double unit = side / 64;
-    const QRectF frame(0, 0, side, side);
-    const double radius = 18 * unit;
-    painter.fillPath(continuousRoundedRect(frame, {radius, radius, radius, radius}),
-                     Theme::srgb(0.043, 0.043, 0.059));
-
-    const double border = ControlMetrics::leafBorderWidth(side);
-    const QRectF inset = frame.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    const double insetRadius = std::max(0.0, radius - border / 2);
-    painter.setPen(QPen(Theme::srgb(1, 1, 1, 0.14), border));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(inset, {insetRadius, insetRadius, insetRadius, insetRadius}));
-
-    QLinearGradient gradient(frame.topLeft(), frame.bottomRight());
-    gradient.setColorAt(0, Theme::srgb(0.55, 0.78, 1.00));
-    gradient.setColorAt(1, Theme::srgb(0.04, 0.52, 1.00));
-    painter.setPen(QPen(QBrush(gradient), 7 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(leafGlyph(unit));
-
-    const QRectF bud(32 * unit - 9 * unit, 10 * unit - 3 * unit, 18 * unit, 6 * unit);
-    painter.fillPath(capsule(bud), Theme::srgb(0.84, 0.92, 1.00));
+QImage renderLeafMark(double side, qreal ratio) {
+    const int pixels = static_cast<int>(std::ceil(side * ratio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter into(&image);
+        into.setRenderHint(QPainter::Antialiasing);
+        into.scale(ratio, ratio);
+        for (const LeafMarkLayer& layer : leafMarkLayers(side)) {
+            into.setPen(layer.stroke);
+            into.setBrush(layer.fill);
+            into.drawPath(layer.path);
+        }
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 } // namespace
@@ -677,6 +671,35 @@ void paintAccentSymbol(QPainter& painter, const QRectF& rect, std::string_view s
     Symbols::drawFilled(painter, rect, symbol, pointSize, weight, Theme::accent(appearance, ink));
 }
 
+std::vector<LeafMarkLayer> leafMarkLayers(double side) {
+    const double unit = side / 64;
+    const QRectF frame(0, 0, side, side);
+    const double radius = 18 * unit;
+    std::vector<LeafMarkLayer> layers;
+    layers.push_back({continuousRoundedRect(frame, {radius, radius, radius, radius}),
+                      Theme::srgb(0.043, 0.043, 0.059), Qt::NoPen});
+
+    const double border = ControlMetrics::leafBorderWidth(side);
+    const QRectF inset = frame.adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    const double insetRadius = std::max(0.0, radius - border / 2);
+    layers.push_back({continuousRoundedRect(inset, {insetRadius, insetRadius, insetRadius, insetRadius}),
+                      Qt::NoBrush, QPen(Theme::srgb(1, 1, 1, 0.14), border)});
+
+    QLinearGradient gradient(frame.topLeft(), frame.bottomRight());
+    gradient.setColorAt(0, Theme::srgb(0.55, 0.78, 1.00));
+    gradient.setColorAt(1, Theme::srgb(0.04, 0.52, 1.00));
+    layers.push_back({leafGlyph(unit), Qt::NoBrush,
+                      QPen(QBrush(gradient), 7 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin)});
+
+    const QRectF bud(32 * unit - 9 * unit, 10 * unit - 3 * unit, 18 * unit, 6 * unit);
+    layers.push_back({capsule(bud), Theme::srgb(0.84, 0.92, 1.00), Qt::NoPen});
+    return layers;
+}
+
+QImage leafMarkImage(int pixels) {
+    return renderLeafMark(pixels, 1);
+}
+
 void paintLeafMark(QPainter& painter, const QRectF& rect) {
     const double side = std::min(rect.width(), rect.height());
     if (!(side > 0)) {
@@ -688,17 +711,7 @@ void paintLeafMark(QPainter& painter, const QRectF& rect) {
     bool made = false;
     QPixmap& pixmap = cached(cache, Key{hundredths(side), hundredths(ratio)}, made);
     if (made) {
-        const int pixels = static_cast<int>(std::ceil(side * ratio));
-        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter into(&image);
-            into.setRenderHint(QPainter::Antialiasing);
-            into.scale(ratio, ratio);
-            paintLeafMarkInto(into, side);
-        }
-        image.setDevicePixelRatio(ratio);
-        pixmap = QPixmap::fromImage(image);
+        pixmap = QPixmap::fromImage(renderLeafMark(side, ratio));
     }
     const QPointF topLeft(rect.center().x() - side / 2, rect.center().y() - side / 2);
     painter.drawPixmap(topLeft, pixmap);

@@ -5,9 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QAbstractButton>
+#include <QBrush>
+#include <QImage>
 #include <QMargins>
+#include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 #include <QRectF>
 #include <QWidget>
@@ -229,6 +234,18 @@ class IconButton : public QAbstractButton {
 void paintAccentSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, double pointSize,
                        QFont::Weight weight, Appearance appearance);
 
+// One part of the brand mark: a shape filled, stroked, or both.
+struct LeafMarkLayer {
+    QPainterPath path;
+    QBrush fill;
+    QPen stroke;
+};
+// The brand mark's parts, bottom to top, in a square of `side` at the origin: what paintLeafMark
+// paints and what the installed icon is written from.
+std::vector<LeafMarkLayer> leafMarkLayers(double side);
+
+// The brand mark in a square image of `pixels` a side, for icons.
+QImage leafMarkImage(int pixels);
 // The brand mark, drawn in a square of the rectangle's smaller side, centred.
 void paintLeafMark(QPainter& painter, const QRectF& rect);
 

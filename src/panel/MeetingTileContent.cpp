@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include <QDateTime>
+
+#include "core/OutsideText.h"
 #include "panel/DisplayNumbers.h"
 
 namespace orlavo {
@@ -96,7 +99,7 @@ MeetingTileContent MeetingTileContent::build(const MeetingTileInputs& inputs) {
         const CalendarColor& color = *meeting->calendarColor;
         tile.calendarColor = QColor(color.red, color.green, color.blue);
     }
-    tile.headline = meeting->title;
+    tile.headline = OutsideText::isolated(meeting->title, OutsideText::kNameLength);
     tile.detail = timeText(inputs);
     if (meeting->provider) {
         tile.detail += " · " + *meeting->provider;

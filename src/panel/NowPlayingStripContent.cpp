@@ -1,14 +1,18 @@
 #include "panel/NowPlayingStripContent.h"
 
+#include "core/OutsideText.h"
+
 namespace orlavo {
 
 NowPlayingStripContent NowPlayingStripContent::build(const NowPlaying& track, bool reduceMotion) {
     NowPlayingStripContent strip;
     strip.artworkSymbol = track.playing ? "waveform" : "music.note";
     strip.symbolEffect = track.playing && !reduceMotion;
-    strip.title = track.title;
-    strip.subtitle = track.artist + " · " + track.player;
-    strip.accessibleName = "Now playing " + track.title + " by " + track.artist + " in " + track.player;
+    strip.title = OutsideText::isolated(track.title, OutsideText::kNameLength);
+    const std::string artist = OutsideText::isolated(track.artist, OutsideText::kNameLength);
+    const std::string player = OutsideText::isolated(track.player, OutsideText::kNameLength);
+    strip.subtitle = artist + " · " + player;
+    strip.accessibleName = "Now playing " + strip.title + " by " + artist + " in " + player;
     strip.buttons = {{
         {"backward.fill", "Previous track", "previous track"},
         {track.playing ? "pause.fill" : "play.fill", track.playing ? "Pause" : "Play", "playpause"},

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "core/OutsideText.h"
 #include "model/AppModel.h"
 
 namespace orlavo {
@@ -10,19 +11,20 @@ ShelfItemContent ShelfItemContent::build(const ShelfItem& item,
                                          const std::optional<std::filesystem::path>& file) {
     ShelfItemContent content;
     content.item = item;
-    content.name = item.name;
+    content.name = OutsideText::isolated(item.name, OutsideText::kFileNameLength);
     content.file = file;
     content.missing = !file;
     if (content.missing) {
+        content.iconSymbol = "questionmark.folder";
         content.iconOpacity = 0.4;
         content.nameColor = ColorRole::tertiary;
-        content.tooltip = item.name + " is no longer available";
-        content.accessibleName = item.name + ", missing";
+        content.tooltip = content.name + " is no longer available";
+        content.accessibleName = content.name + ", missing";
         content.menu = {{ShelfMenuEntry::Kind::remove, "Remove from Shelf"}};
         return content;
     }
-    content.tooltip = file->string();
-    content.accessibleName = item.name;
+    content.tooltip = OutsideText::isolated(file->native(), OutsideText::kPathLength);
+    content.accessibleName = content.name;
     content.menu = {
         {ShelfMenuEntry::Kind::open, "Open"},
         {ShelfMenuEntry::Kind::preview, "Preview"},

@@ -43,10 +43,13 @@ struct ShelfItemContent {
     static constexpr double kHoverOpacity = 0.07;
 
     ShelfItem item;
+    // Capped and isolated: a file name can hold bidi controls.
     std::string name;
     bool missing = false;
     // Opened on a double-click, previewed, shown in its folder and dragged out; nothing when missing.
     std::optional<std::filesystem::path> file;
+    // The symbol standing in for a missing file; empty while the file's own icon shows.
+    std::string iconSymbol;
     double iconOpacity = 1;
     ColorRole nameColor = ColorRole::secondary;
     // The file's path, or "report.pdf is no longer available"; plain text.

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -21,14 +20,18 @@
 #include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPlainTextEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include "core/OutsideText.h"
 #include "model/AppModel.h"
 #include "model/Theme.h"
 #include "panel/ColorRole.h"
@@ -131,10 +134,26 @@ class SideScroll : public QScrollArea {
     }
 };
 
+// The file's icon by its name, and its name, centred one above the other.
+void addIconAndName(QVBoxLayout& column, const std::filesystem::path& file, const QString& name) {
+    QWidget* parent = column.parentWidget();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(qt(file), QMimeDatabase::MatchExtension);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    auto* iconLabel = new QLabel(parent);
+    iconLabel->setPixmap(icon.pixmap(64, 64));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    column.addWidget(iconLabel);
+    auto* nameLabel = new QLabel(name, parent);
+    nameLabel->setObjectName(QStringLiteral("previewName"));
+    nameLabel->setTextFormat(Qt::PlainText);
+    nameLabel->setAlignment(Qt::AlignCenter);
+    column.addWidget(nameLabel);
+}
+
 } // namespace
 
 ShelfActions ShelfActions::desktop() {
-    return {[](const std::filesystem::path& file) { QDesktopServices::openUrl(fileUrl(file)); },
+    return {[](const std::filesystem::path& file) { DesktopLauncher::openFile(file); },
             [](const std::filesystem::path& file) { DesktopLauncher::showInFolder(file); }};
 }
 
@@ -194,11 +213,15 @@ bool DraggableIfPresent::eventFilter(QObject* watched, QEvent* event) {
 
 // One item.
 
+QFont ShelfItemView::nameFont() {
+    return TextStyles::system(ShelfItemContent::kNameSize / kNameScale);
+}
+
 QSize ShelfItemView::itemSize() {
-    const QFontMetricsF metrics(TextStyles::system(ShelfItemContent::kNameSize));
+    const QFontMetricsF metrics(nameFont());
     const double width = ShelfItemContent::kNameWidth + 2 * ShelfItemContent::kHorizontalPadding;
     const double height = 2 * ShelfItemContent::kVerticalPadding + ShelfItemContent::kIconSize +
-                          ShelfItemContent::kSpacing + metrics.height();
+                          ShelfItemContent::kSpacing + metrics.height() * kNameScale;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -209,13 +232,22 @@ ShelfItemView::ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget
     setAttribute(Qt::WA_Hover);
     setToolTip(plainToolTip(qt(content_.tooltip)));
     setAccessibleName(qt(content_.accessibleName));
-    const QFontMetricsF metrics(TextStyles::system(ShelfItemContent::kNameSize));
-    shownName_ = metrics.elidedText(qt(content_.name), Qt::ElideMiddle, ShelfItemContent::kNameWidth);
+    const QFontMetricsF metrics(nameFont());
+    shownName_ =
+        metrics.elidedText(qt(content_.name), Qt::ElideMiddle, ShelfItemContent::kNameWidth / kNameScale);
     std::optional<QUrl> url;
     if (content_.file) {
         url = fileUrl(*content_.file);
     }
     draggable_ = new DraggableIfPresent(this, url);
+    resolveIcon();
+}
+
+void ShelfItemView::resolveIcon() {
+    // A missing file draws its symbol; nothing is looked up for it.
+    icon_ = content_.iconSymbol.empty() ? AppModel::icon(content_.item) : QIcon();
+    pixmap_ = QPixmap();
+    update();
 }
 
 void ShelfItemView::paintEvent(QPaintEvent*) {
@@ -231,19 +263,25 @@ void ShelfItemView::paintEvent(QPaintEvent*) {
     }
     const double size = ShelfItemContent::kIconSize;
     const QRectF iconRect((width() - size) / 2, ShelfItemContent::kVerticalPadding, size, size);
-    const double scale = devicePixelRatioF();
-    if (icon_.isNull() || !qFuzzyCompare(icon_.devicePixelRatio(), scale)) {
-        icon_ = AppModel::icon(content_.item)
-                    .pixmap(QSize(static_cast<int>(size), static_cast<int>(size)), scale);
-    }
     painter.setOpacity(content_.iconOpacity);
-    painter.drawPixmap(iconRect, icon_, QRectF(QPointF(), QSizeF(icon_.size())));
+    if (!content_.iconSymbol.empty()) {
+        Symbols::draw(painter, iconRect, content_.iconSymbol, size, QFont::Normal,
+                      RoleColor{ColorRole::primary}.resolve(appearance));
+    } else {
+        const double scale = devicePixelRatioF();
+        if (!icon_.isNull() && (pixmap_.isNull() || !qFuzzyCompare(pixmap_.devicePixelRatio(), scale))) {
+            pixmap_ = icon_.pixmap(QSize(static_cast<int>(size), static_cast<int>(size)), scale);
+        }
+        painter.drawPixmap(iconRect, pixmap_, QRectF(QPointF(), QSizeF(pixmap_.size())));
+    }
     painter.setOpacity(1);
 
-    painter.setFont(TextStyles::system(ShelfItemContent::kNameSize));
+    painter.setFont(nameFont());
     painter.setPen(RoleColor{content_.nameColor}.resolve(appearance));
     const double top = iconRect.bottom() + ShelfItemContent::kSpacing;
-    painter.drawText(QRectF(0, top, width(), height() - top - ShelfItemContent::kVerticalPadding),
+    const QRectF name(0, top, width(), height() - top - ShelfItemContent::kVerticalPadding);
+    painter.scale(kNameScale, kNameScale);
+    painter.drawText(QRectF(name.topLeft() / kNameScale, name.size() / kNameScale),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shownName_);
 }
 
@@ -387,7 +425,7 @@ std::vector<ShelfItemView*> ShelfView::itemViews() const {
     return views;
 }
 
-void ShelfView::rebuild() {
+bool ShelfView::rebuild() {
     const ViewContext context = ViewContext::of(this);
     ShelfContent content = ShelfContent::build(ShelfInputs::of(model_, context.theme, targeted_));
     // Nothing to redo when the same files are where they were.
@@ -400,7 +438,7 @@ void ShelfView::rebuild() {
     content_ = std::move(content);
     built_ = true;
     if (unchanged) {
-        return;
+        return false;
     }
     clear_->setVisible(content_.clear);
     scroll_->setVisible(!content_.items.empty());
@@ -416,6 +454,7 @@ void ShelfView::rebuild() {
         rowLayout_->insertWidget(index++, new ShelfItemView(*this, item, row_));
     }
     update();
+    return true;
 }
 
 void ShelfView::setTargeted(bool targeted) {
@@ -474,8 +513,13 @@ bool ShelfView::event(QEvent* event) {
 }
 
 void ShelfView::showEvent(QShowEvent* event) {
-    // A file that came back, or went, shows as such when the panel opens again.
-    rebuild();
+    // A file that came back, or went, shows as such when the panel opens again; items kept as they
+    // were look their icons up again.
+    if (!rebuild()) {
+        for (ShelfItemView* view : itemViews()) {
+            view->resolveIcon();
+        }
+    }
     QWidget::showEvent(event);
 }
 
@@ -499,19 +543,22 @@ void ShelfView::paintEvent(QPaintEvent*) {
 
     const RoleColor idle{context.theme == PanelTheme::daylight ? ColorRole::primary : ColorRole::white, 0.07};
     const double borderWidth = 0.5 + highlight_;
-    QPen pen(mix(idle.resolve(appearance), RoleColor{ColorRole::blue}.resolve(appearance), highlight_),
-             borderWidth);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setMiterLimit(10);
-    if (content_.dashed) {
-        pen.setDashPattern({ShelfContent::kDash / borderWidth, ShelfContent::kDashGap / borderWidth});
-    }
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
     const double inset = borderWidth / 2;
     const double inner = radius - inset;
-    painter.drawPath(
-        continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), {inner, inner, inner, inner}));
+    // Outlined as a shape and filled: a pen this thin takes Qt's hairline path, which counts dashes
+    // in device pixels instead of pen widths.
+    QPainterPathStroker stroker;
+    stroker.setWidth(borderWidth);
+    stroker.setCapStyle(Qt::FlatCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setMiterLimit(10);
+    if (content_.dashed) {
+        stroker.setDashPattern({ShelfContent::kDash / borderWidth, ShelfContent::kDashGap / borderWidth});
+    }
+    painter.fillPath(
+        stroker.createStroke(continuousRoundedRect(bounds.adjusted(inset, inset, -inset, -inset),
+                                                   {inner, inner, inner, inner})),
+        mix(idle.resolve(appearance), RoleColor{ColorRole::blue}.resolve(appearance), highlight_));
 
     // Header: the symbol and "SHELF".
     const double padding = ShelfContent::kPadding;
@@ -585,16 +632,48 @@ void ShelfView::dropEvent(QDropEvent* event) {
 
 // The preview window.
 
-PreviewWindow::PreviewWindow(const std::filesystem::path& file, std::function<void()> open, QWidget* parent)
-    : QWidget(parent, Qt::Window), file_(file) {
+PreviewWindow::PreviewWindow(const std::filesystem::path& file, std::function<void()> open, QWidget* parent,
+                             Reader reader)
+    : QWidget(parent, Qt::Window), file_(file),
+      name_(qt(OutsideText::isolated(file.filename().native(), OutsideText::kFileNameLength))),
+      open_(std::move(open)) {
     setObjectName(QStringLiteral("shelfPreview"));
     setAttribute(Qt::WA_DeleteOnClose);
-    const QString name = qt(file.filename());
-    setWindowTitle(name);
+    setWindowTitle(name_);
 
-    const QSize box(720, 540);
-    const FilePreview::Content content = FilePreview::read(file, box * devicePixelRatioF());
+    // Until the content is read: the file's icon and name.
     auto* column = new QVBoxLayout(this);
+    placeholder_ = new QWidget(this);
+    addIconAndName(*new QVBoxLayout(placeholder_), file_, name_);
+    column->addWidget(placeholder_);
+
+    // A large image takes a second or more to decode: never on the main thread.
+    auto promise = std::make_shared<QPromise<FilePreview::Content>>();
+    reading_ = new QFutureWatcher<FilePreview::Content>(this);
+    connect(reading_, &QFutureWatcherBase::finished, this, [this] {
+        if (reading_->future().resultCount() > 0) {
+            present(reading_->result());
+        }
+    });
+    reading_->setFuture(promise->future());
+    const QSize box = QSize(720, 540) * devicePixelRatioF();
+    QThreadPool::globalInstance()->start([promise, reader = std::move(reader), file, box] {
+        promise->start();
+        if (!promise->isCanceled()) {
+            promise->addResult(reader(file, box));
+        }
+        promise->finish();
+    });
+}
+
+PreviewWindow::~PreviewWindow() {
+    reading_->future().cancel();
+}
+
+void PreviewWindow::present(const FilePreview::Content& content) {
+    delete std::exchange(placeholder_, nullptr);
+    loaded_ = true;
+    auto* column = static_cast<QVBoxLayout*>(layout());
     switch (content.kind) {
     case FilePreview::Content::Kind::image: {
         auto* image = new QLabel(this);
@@ -604,6 +683,7 @@ PreviewWindow::PreviewWindow(const std::filesystem::path& file, std::function<vo
         image->setPixmap(pixmap);
         image->setAlignment(Qt::AlignCenter);
         column->addWidget(image);
+        adjustSize();
         break;
     }
     case FilePreview::Content::Kind::text: {
@@ -617,17 +697,7 @@ PreviewWindow::PreviewWindow(const std::filesystem::path& file, std::function<vo
     }
     case FilePreview::Content::Kind::other:
     case FilePreview::Content::Kind::unreadable: {
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(qt(file), QMimeDatabase::MatchExtension);
-        const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-        auto* iconLabel = new QLabel(this);
-        iconLabel->setPixmap(icon.pixmap(64, 64));
-        iconLabel->setAlignment(Qt::AlignCenter);
-        column->addWidget(iconLabel);
-        auto* nameLabel = new QLabel(name, this);
-        nameLabel->setObjectName(QStringLiteral("previewName"));
-        nameLabel->setTextFormat(Qt::PlainText);
-        nameLabel->setAlignment(Qt::AlignCenter);
-        column->addWidget(nameLabel);
+        addIconAndName(*column, file_, name_);
         const QString detail = content.kind == FilePreview::Content::Kind::other
                                    ? QLocale().formattedDataSize(content.size)
                                    : content.error;
@@ -639,7 +709,7 @@ PreviewWindow::PreviewWindow(const std::filesystem::path& file, std::function<vo
         if (content.kind == FilePreview::Content::Kind::other) {
             auto* button = new QPushButton(QStringLiteral("Open"), this);
             button->setObjectName(QStringLiteral("previewOpen"));
-            connect(button, &QPushButton::clicked, this, [open = std::move(open)] { open(); });
+            connect(button, &QPushButton::clicked, this, [this] { open_(); });
             column->addWidget(button, 0, Qt::AlignCenter);
         }
         break;

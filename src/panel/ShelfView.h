@@ -6,11 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include <QFutureWatcher>
+#include <QIcon>
+#include <QPixmap>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include "panel/ShelfContent.h"
+#include "platform/FilePreview.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -61,7 +65,12 @@ class ShelfItemView : public QWidget {
     DraggableIfPresent& draggable() { return *draggable_; }
     // The context menu's entries, in order; the caller owns it.
     QMenu* makeMenu(QWidget* parent);
+    // Looks up the file's icon again; painting only draws what was found.
+    void resolveIcon();
     static QSize itemSize();
+    // Qt sizes fonts in whole pixels: the name (9.5) is set at twice its size and drawn at half scale.
+    static QFont nameFont();
+    static constexpr double kNameScale = 0.5;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,7 +82,9 @@ class ShelfItemView : public QWidget {
   private:
     ShelfView& shelf_;
     ShelfItemContent content_;
-    QPixmap icon_;
+    QIcon icon_;
+    // The icon drawn at the last painted scale.
+    QPixmap pixmap_;
     QString shownName_;
     bool hovering_ = false;
     DraggableIfPresent* draggable_ = nullptr;
@@ -109,7 +120,8 @@ class ShelfView : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    void rebuild();
+    // False when the items were already as built.
+    bool rebuild();
     void setTargeted(bool targeted);
 
     AppModel& model_;
@@ -128,11 +140,19 @@ class ShelfView : public QWidget {
     QHBoxLayout* rowLayout_ = nullptr;
 };
 
-// Our own preview: an image, the start of a text, or the file's icon, name, size and "Open".
+// Our own preview: an image, the start of a text, or the file's icon, name, size and "Open". The
+// window shows at once with the file's icon and name; the file is read and decoded on a worker
+// thread, and its content replaces them when it is ready.
 class PreviewWindow : public QWidget {
   public:
-    PreviewWindow(const std::filesystem::path& file, std::function<void()> open, QWidget* parent = nullptr);
+    using Reader = std::function<FilePreview::Content(const std::filesystem::path&, QSize)>;
+
+    PreviewWindow(const std::filesystem::path& file, std::function<void()> open, QWidget* parent = nullptr,
+                  Reader reader = FilePreview::read);
+    ~PreviewWindow() override;
     const std::filesystem::path& file() const { return file_; }
+    // The file's content has arrived and is shown.
+    bool loaded() const { return loaded_; }
     // Called once when the window closes.
     void setClosed(std::function<void()> closed) { closed_ = std::move(closed); }
 
@@ -140,8 +160,16 @@ class PreviewWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void present(const FilePreview::Content& content);
+
     std::filesystem::path file_;
+    QString name_;
+    std::function<void()> open_;
     std::function<void()> closed_;
+    // The read on the worker; cancelled with the window, so a read not yet started never runs.
+    QFutureWatcher<FilePreview::Content>* reading_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    bool loaded_ = false;
 };
 
 // Puts the shelf in its place of the workspace.

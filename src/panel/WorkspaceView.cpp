@@ -2,20 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "model/AppModel.h"
 #include "model/Theme.h"
@@ -145,6 +151,22 @@ class FooterMark : public Themed {
     QSize hint_;
 };
 
+// The header row; says when its layout was redone, as its height may have changed with it.
+class Header : public QWidget {
+  public:
+    using QWidget::QWidget;
+    std::function<void()> relaidOut;
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && relaidOut) {
+            relaidOut();
+        }
+        return handled;
+    }
+};
+
 // The microphone capsule's body: the system orange, faint, on a continuous capsule.
 class Capsule : public Themed {
   public:
@@ -190,20 +212,109 @@ QAccessibleInterface* accessibleText(const QString&, QObject* object) {
 
 } // namespace
 
-// Holds the content column and slides it down from its top edge; the column keeps at least its
-// own height, so what doesn't fit is cut off at the bottom instead of squeezed.
+namespace {
+
+// The thin bar beside a scrolling column: the part of the column in view, shown only while it
+// scrolls.
+class ScrollBar : public Themed {
+  public:
+    static constexpr double kWidth = 5;
+    static constexpr double kInset = 4;
+    static constexpr double kLeast = 24;
+
+    explicit ScrollBar(QWidget* parent) : Themed(parent) {
+        setObjectName(QStringLiteral("scrollBar"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withOpacity(Theme::primary().resolve(appearance_), 0.35));
+        painter.drawRoundedRect(QRectF(rect()), kWidth / 2, kWidth / 2);
+    }
+};
+
+} // namespace
+
+// Holds the content column below the header. It slides the column down from its top edge as the
+// panel opens, and scrolls it when the column is taller than the room the panel has (a screen lower
+// than the content): by wheel, touchpad and keys, showing a thin bar only while it scrolls.
 class Slide : public QWidget {
   public:
-    explicit Slide(QWidget* parent) : QWidget(parent) {}
+    // One line of a wheel's notch or an arrow key, as Qt's own scroll areas step.
+    static constexpr double kLine = 20;
+    static constexpr int kBarShown = 900;
+
+    explicit Slide(QWidget* parent)
+        : QWidget(parent), bar_(new ScrollBar(this)), barTimer_(new QTimer(this)) {
+        bar_->hide();
+        barTimer_->setSingleShot(true);
+        barTimer_->setInterval(kBarShown);
+        connect(barTimer_, &QTimer::timeout, bar_, &QWidget::hide);
+    }
 
     void setContent(QWidget* content) {
         content_ = content;
         content_->installEventFilter(this);
+        bar_->raise();
         place();
     }
     void setOffset(double offset) {
         offset_ = offset;
         place();
+    }
+    double scroll() const { return scroll_; }
+    // How far the column can scroll: what of it lies below the room.
+    double scrollRange() const { return std::max(0.0, static_cast<double>(columnHeight() - height())); }
+    // Scrolls to `to`, kept within the range; the bar shows for a moment when the column moved.
+    bool scrollTo(double to, bool showBar = true) {
+        const double kept = std::clamp(to, 0.0, scrollRange());
+        if (kept == scroll_) {
+            return false;
+        }
+        scroll_ = kept;
+        place();
+        if (showBar) {
+            bar_->show();
+            barTimer_->start();
+        }
+        return true;
+    }
+    // Arrows, page keys, Home and End; false for other keys and while nothing needs scrolling.
+    bool scrollKey(int key) {
+        const double line = kLine * QApplication::wheelScrollLines();
+        const double page = std::max(line, height() - 2 * kLine);
+        double to = scroll_;
+        switch (key) {
+        case Qt::Key_Up:
+            to -= line;
+            break;
+        case Qt::Key_Down:
+            to += line;
+            break;
+        case Qt::Key_PageUp:
+            to -= page;
+            break;
+        case Qt::Key_PageDown:
+            to += page;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = scrollRange();
+            break;
+        default:
+            return false;
+        }
+        if (scrollRange() <= 0) {
+            return false;
+        }
+        scrollTo(to);
+        return true;
     }
     QSize sizeHint() const override { return content_ ? content_->sizeHint() : QSize(); }
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -217,18 +328,77 @@ class Slide : public QWidget {
         }
         return false;
     }
+    void wheelEvent(QWheelEvent* event) override {
+        if (scrollRange() <= 0) {
+            event->ignore();
+            return;
+        }
+        // A touchpad reports pixels; a wheel reports eighths of a degree, 120 to a notch.
+        const double delta = !event->pixelDelta().isNull()
+                                 ? event->pixelDelta().y()
+                                 : event->angleDelta().y() / 120.0 * kLine * QApplication::wheelScrollLines();
+        scrollTo(scroll_ - delta);
+        event->accept();
+    }
 
   private:
+    // Wrapped texts are as tall as the width they get: the column's height for its width.
+    int columnHeight() const {
+        if (content_ == nullptr) {
+            return 0;
+        }
+        return content_->hasHeightForWidth() ? content_->heightForWidth(width())
+                                             : content_->sizeHint().height();
+    }
+
     void place() {
         if (content_ == nullptr) {
             return;
         }
-        const int height = std::max(this->height(), content_->sizeHint().height());
-        content_->setGeometry(0, static_cast<int>(std::lround(offset_)), width(), height);
+        const int column = columnHeight();
+        scroll_ = std::clamp(scroll_, 0.0, scrollRange());
+        content_->setGeometry(0, static_cast<int>(std::lround(offset_ - scroll_)), width(),
+                              std::max(height(), column));
+        if (column <= height()) {
+            barTimer_->stop();
+            bar_->hide();
+            return;
+        }
+        const double track = height() - 2 * ScrollBar::kInset;
+        const double thumb = std::max(ScrollBar::kLeast, track * height() / column);
+        const double top = ScrollBar::kInset + (track - thumb) * scroll_ / (column - height());
+        bar_->setGeometry(
+            QRectF(width() - ScrollBar::kInset - ScrollBar::kWidth, top, ScrollBar::kWidth, thumb)
+                .toAlignedRect());
     }
 
     QWidget* content_ = nullptr;
+    ScrollBar* bar_;
+    QTimer* barTimer_;
     double offset_ = 0;
+    double scroll_ = 0;
+};
+
+// Scroll keys pressed in the panel's window move a column taller than the panel, before a focused
+// button takes the arrows for moving the focus.
+class ScrollKeys : public QObject {
+  public:
+    ScrollKeys(Slide* slide, std::function<bool()> expanded, QObject* parent)
+        : QObject(parent), slide_(slide), expanded_(std::move(expanded)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        return plain && expanded_() && slide_->scrollKey(key->key());
+    }
+
+  private:
+    Slide* slide_;
+    std::function<bool()> expanded_;
 };
 
 // Holds the compact forms and moves them by the OLED-care drift.
@@ -346,6 +516,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
     const WorkspaceLayout before = layout_;
     layout_ = layoutWorkspace(inputs_);
     apply(before, previous, true);
+    model_.setMeasuredHeaderHeight(header_->sizeHint().height());
 }
 
 WorkspaceView::~WorkspaceView() = default;
@@ -362,7 +533,10 @@ void WorkspaceView::build() {
     topBand_->setObjectName(QStringLiteral("topBand"));
     column->addWidget(topBand_);
 
-    header_ = new QWidget(expanded_);
+    auto* header = new workspace::Header(expanded_);
+    // The model counts the header as laid out, which fonts may make taller than its fixed sizes.
+    header->relaidOut = [this] { model_.setMeasuredHeaderHeight(header_->sizeHint().height()); };
+    header_ = header;
     header_->setObjectName(QStringLiteral("header"));
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(20, 16, 20, 16);
@@ -428,6 +602,8 @@ void WorkspaceView::build() {
     footer->setObjectName(QStringLiteral("footer"));
     rows->addWidget(footer);
     slide_->setContent(content_);
+    scrollKeys_ = new workspace::ScrollKeys(
+        slide_, [this] { return layout_.form == PanelForm::expanded; }, this);
     contentFade_ = new QGraphicsOpacityEffect(content_);
     contentFade_->setEnabled(false);
     content_->setGraphicsEffect(contentFade_);
@@ -490,6 +666,10 @@ void WorkspaceView::apply(const WorkspaceLayout& before, const WorkspaceInputs& 
     compactPill_->setVisible(layout_.form == PanelForm::compactPill);
     expanded_->setVisible(expanded);
     care_->setVisible(!expanded);
+    if (!expanded) {
+        // The next opening starts at the top.
+        slide_->scrollTo(0, false);
+    }
 
     const bool still = first || Motion::reduceMotion();
     if (!first && before.form != layout_.form) {
@@ -609,10 +789,6 @@ void WorkspaceView::setSpringAllowed(bool allowed) {
     }
 }
 
-bool WorkspaceView::animating() const {
-    return expanding_->state() == QAbstractAnimation::Running;
-}
-
 QRectF WorkspaceView::compactRect() const {
     const QRectF full(rect());
     if (!compactSize_) {
@@ -625,7 +801,8 @@ QRectF WorkspaceView::compactRect() const {
 
 QRectF WorkspaceView::surfaceRect() const {
     const QRectF full(rect());
-    if (expandProgress_ >= 1 || !animating()) {
+    // Also before the spring's first step: the surface grows from the compact form.
+    if (expandProgress_ >= 1) {
         return full;
     }
     const QRectF from = compactRect();
@@ -641,10 +818,33 @@ QPainterPath WorkspaceView::surfaceShape() const {
 
 void WorkspaceView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    const bool shrunk = event->size().width() < event->oldSize().width() ||
+                        event->size().height() < event->oldSize().height();
+    if (hovered_ && shrunk && !pointerInside()) {
+        shrunkAway_ = true;
+    }
     expanded_->setGeometry(rect());
     care_->setGeometry(rect());
     if (layout_.form != PanelForm::expanded) {
         compactSize_ = QSizeF(size());
+    } else if (expandProgress_ < 1) {
+        // The window takes its expanded size after the spring began: grow from the new middle.
+        setExpandProgress(expandProgress_);
+    }
+}
+
+void WorkspaceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window exists once the view shows in it; it may be a new one after a move.
+    QWindow* window = this->window()->windowHandle();
+    if (window != keyWindow_) {
+        if (keyWindow_ != nullptr) {
+            keyWindow_->removeEventFilter(scrollKeys_);
+        }
+        keyWindow_ = window;
+        if (window != nullptr) {
+            window->installEventFilter(scrollKeys_);
+        }
     }
 }
 
@@ -690,6 +890,10 @@ void WorkspaceView::leaveEvent(QEvent* event) {
 void WorkspaceView::hover(bool entered) {
     // Any later pointer event cancels a pending collapse.
     collapseTimer_->stop();
+    hovered_ = entered;
+    if (std::exchange(shrunkAway_, false) && !entered) {
+        return;
+    }
     const HoverSteps steps =
         hoverSteps(entered, model_.expanded(), model_.hoverOpen(), model_.expandedByHover);
     if (steps.touch) {
@@ -699,8 +903,36 @@ void WorkspaceView::hover(bool entered) {
         model_.openPanel(false);
     }
     if (steps.startCollapse) {
+        // Opening a menu takes the pointer from the panel; the menu's closing decides.
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu_ = menu;
+            menu->installEventFilter(this);
+            return;
+        }
         collapseTimer_->start();
     }
+}
+
+bool WorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::Hide) {
+        menu_->removeEventFilter(this);
+        menu_ = nullptr;
+        menuClosed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The leave the menu held back counts once the menu is gone with the pointer outside the panel.
+void WorkspaceView::menuClosed() {
+    hovered_ = pointerInside();
+    if (!hovered_ &&
+        hoverSteps(false, model_.expanded(), model_.hoverOpen(), model_.expandedByHover).startCollapse) {
+        collapseTimer_->start();
+    }
+}
+
+bool WorkspaceView::pointerInside() const {
+    return rect().contains(mapFromGlobal(QCursor::pos()));
 }
 
 void WorkspaceView::mousePressEvent(QMouseEvent* event) {

@@ -5,12 +5,14 @@
 
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include "core/PanelTheme.h"
 #include "panel/WorkspaceLayout.h"
 
 class QGraphicsOpacityEffect;
+class QWindow;
 class QTimer;
 class QVariantAnimation;
 
@@ -21,6 +23,7 @@ class SystemAppearance;
 
 namespace workspace {
 class Drift;
+class ScrollKeys;
 class Slide;
 class TextLine;
 } // namespace workspace
@@ -35,7 +38,9 @@ class WorkspaceView : public QWidget {
     explicit WorkspaceView(AppModel& model, QWidget* parent = nullptr);
     ~WorkspaceView() override;
 
-    // The pointer entered (true) or left (false) the panel.
+    // The pointer entered (true) or left (false) the panel. A leave while a menu is open over the
+    // panel waits for the menu to close; a leave the panel caused by shrinking from under the
+    // pointer doesn't count.
     void hover(bool entered);
     // The surface's outline in the view's coordinates, for windows that can't be translucent.
     QPainterPath surfaceShape() const;
@@ -63,10 +68,12 @@ class WorkspaceView : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void build();
@@ -79,9 +86,10 @@ class WorkspaceView : public QWidget {
     void setCareOpacity(double opacity);
     void applyCareOpacity();
     void setOpacity(QGraphicsOpacityEffect* effect, double opacity);
-    bool animating() const;
     QRectF compactRect() const;
     QRectF surfaceRect() const;
+    bool pointerInside() const;
+    void menuClosed();
     void paintSurface(QPainter& painter);
 
     AppModel& model_;
@@ -100,12 +108,21 @@ class WorkspaceView : public QWidget {
     QWidget* batteryGlyph_ = nullptr;
     workspace::Slide* slide_ = nullptr;
     QWidget* content_ = nullptr;
+    // Scroll keys are taken at the window, before a focused child sees them.
+    workspace::ScrollKeys* scrollKeys_ = nullptr;
+    QPointer<QWindow> keyWindow_;
     std::array<QWidget*, kWorkspaceRowCount> rows_{};
     workspace::Drift* care_ = nullptr;
     QWidget* compactIsland_ = nullptr;
     QWidget* compactPill_ = nullptr;
 
     QTimer* collapseTimer_ = nullptr;
+    // The pointer is over the panel, as the last hover said.
+    bool hovered_ = false;
+    // The panel shrank from under the pointer: the window system's leave that follows isn't the user's.
+    bool shrunkAway_ = false;
+    // The menu open over the panel while a leave waits for it to close.
+    QPointer<QWidget> menu_;
     QGraphicsOpacityEffect* contentFade_ = nullptr;
     QGraphicsOpacityEffect* careFade_ = nullptr;
     QVariantAnimation* expanding_ = nullptr;

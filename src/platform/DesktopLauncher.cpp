@@ -110,6 +110,25 @@ bool openCalendarSettings() {
     return start(calendarCommand(lookup));
 }
 
+std::optional<std::filesystem::path> openableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    // Not followed: the resolved path holds no link, unless one was put in its place meanwhile.
+    const std::filesystem::file_status status = std::filesystem::symlink_status(resolved, error);
+    if (error || !(std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status))) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+bool openFile(const std::filesystem::path& path) {
+    const std::optional<std::filesystem::path> file = openableFile(path);
+    return file && QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(file->c_str())));
+}
+
 void showInFolder(const std::filesystem::path& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

@@ -19,6 +19,11 @@ bool openCalendar();
 // The desktop's online-accounts settings where installed (GNOME's), else the calendar application.
 bool openCalendarSettings();
 
+// Opens a regular file or a folder with the desktop's default application, checked at the call:
+// anything else (a FIFO, a device, a socket, a missing file, a link to one of these) is refused
+// (false) and never handed to an opener, which could block on it or run it.
+bool openFile(const std::filesystem::path& path);
+
 // Shows the file selected in the desktop's file manager (FileManager1 on the session bus); when no
 // file manager answers within a few seconds, opens the folder holding it instead. Returns at once.
 void showInFolder(const std::filesystem::path& path);
@@ -40,6 +45,9 @@ struct Lookup {
 };
 
 bool isWebLink(const QUrl& link);
+// The path with every link resolved, when what it names is a regular file or a folder; nothing
+// otherwise. The opener is handed this path, so a link changed after the check can't lead it on.
+std::optional<std::filesystem::path> openableFile(const std::filesystem::path& path);
 // A desktop entry id from `xdg-mime query default`'s output: a plain file name ending in
 // ".desktop" that no launcher could read as an option or a path; nothing otherwise.
 std::optional<QString> desktopIdFrom(const QByteArray& output);

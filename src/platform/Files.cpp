@@ -80,6 +80,51 @@ class TemporaryFile {
     bool committed_ = false;
 };
 
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+Stamp stampOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)), nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
+// Reads to the end, not to the size: files under /proc report none. False on an error or
+// when the file holds more than `limit` bytes.
+bool readAll(const RegularFile& file, std::size_t limit, std::string& bytes) {
+    constexpr std::size_t kChunk = 65536;
+    while (true) {
+        const std::size_t before = bytes.size();
+        if (!file.appendAt(before, kChunk, bytes) || bytes.size() > limit) {
+            return false;
+        }
+        if (bytes.size() < before + kChunk) {
+            return true;
+        }
+    }
+}
+
+// Gives the finished temporary file the name only if nothing holds it yet.
+Outcome commitWithoutReplacing(TemporaryFile& temporary, const std::filesystem::path& path) {
+    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary.commit();
+        return Outcome::done;
+    }
+    if (errno == EEXIST) {
+        return Outcome::changed;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return Outcome::failed;
+    }
+    // File systems without the no-replace rename still refuse to link over an existing name; the
+    // temporary name goes away with `temporary`.
+    if (::link(temporary.path().c_str(), path.c_str()) == 0) {
+        return Outcome::done;
+    }
+    return errno == EEXIST ? Outcome::changed : Outcome::failed;
+}
+
 std::optional<struct stat> statOf(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
@@ -106,7 +151,8 @@ RegularFile::RegularFile(const std::filesystem::path& path, Links links) {
         error_ = EINVAL;
         return;
     }
-    size_ = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    stamp_ = stampOf(info);
+    mode_ = info.st_mode & 07777;
 }
 
 RegularFile::~RegularFile() {
@@ -150,26 +196,36 @@ ReadResult read(const std::filesystem::path& path, std::size_t limit) {
         result.status = missing ? ReadStatus::missing : ReadStatus::unreadable;
         return result;
     }
-    // Read to the end, not to the size: files under /proc report none.
     std::string bytes;
-    constexpr std::size_t kChunk = 65536;
-    while (true) {
-        const std::size_t before = bytes.size();
-        if (!file.appendAt(before, kChunk, bytes)) {
-            result.status = ReadStatus::unreadable;
-            return result;
-        }
-        if (bytes.size() > limit) {
-            result.status = ReadStatus::unreadable;
-            return result;
-        }
-        if (bytes.size() < before + kChunk) {
-            break;
-        }
+    if (!readAll(file, limit, bytes)) {
+        result.status = ReadStatus::unreadable;
+        return result;
     }
     result.status = ReadStatus::ok;
     result.bytes = std::move(bytes);
     return result;
+}
+
+Version readVersion(const std::filesystem::path& path, std::size_t limit) {
+    Version version;
+    version.path = path;
+    version.target = resolveLinks(path);
+    // The resolved name, not the link, so the stamp is of the file the bytes came from.
+    const RegularFile file(version.target, RegularFile::Links::refuse);
+    if (!file.isOpen()) {
+        const bool missing = file.openError() == ENOENT || file.openError() == ENOTDIR;
+        version.status = missing ? ReadStatus::missing : ReadStatus::unreadable;
+        return version;
+    }
+    if (!readAll(file, limit, version.bytes)) {
+        version.bytes.clear();
+        version.status = ReadStatus::unreadable;
+        return version;
+    }
+    version.status = ReadStatus::ok;
+    version.stamp = file.stamp();
+    version.mode = file.mode();
+    return version;
 }
 
 std::filesystem::path resolveLinks(const std::filesystem::path& path) {
@@ -209,31 +265,60 @@ bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
     return true;
 }
 
-bool copyWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination) {
-    const auto info = statOf(source);
-    if (!info) {
+Outcome createWithoutReplacing(const std::filesystem::path& path, std::string_view bytes,
+                               std::optional<unsigned> mode, Durability durability) {
+    TemporaryFile temporary(path);
+    if (!temporary.valid() || !temporary.write(bytes) || (mode && !temporary.setMode(*mode)) ||
+        !temporary.finish(durability)) {
+        return Outcome::failed;
+    }
+    return commitWithoutReplacing(temporary, path);
+}
+
+namespace {
+
+// Whether the path still names the version read: the same final target, stamp and content. The
+// content is compared too because a rewrite in place of the same size can land within one tick
+// of the file system's clock and leave the stamp as it was.
+bool stillTheVersionRead(const Version& read) {
+    if (resolveLinks(read.path) != read.target) {
         return false;
     }
-    const ReadResult content = read(source);
-    if (content.status != ReadStatus::ok) {
+    const RegularFile file(read.target, RegularFile::Links::refuse);
+    if (!file.isOpen() || file.stamp() != read.stamp) {
         return false;
     }
-    TemporaryFile temporary(destination);
-    if (!temporary.valid() || !temporary.write(content.bytes) || !temporary.setMode(info->st_mode) ||
-        !temporary.finish(Durability::flushed)) {
-        return false;
+    std::string bytes;
+    return readAll(file, read.bytes.size(), bytes) && bytes == read.bytes;
+}
+
+} // namespace
+
+Outcome replaceIfUnchanged(const Version& read, std::string_view bytes, Durability durability) {
+    switch (read.status) {
+    case ReadStatus::missing:
+        return createWithoutReplacing(read.target, bytes, std::nullopt, durability);
+    case ReadStatus::unreadable:
+        return Outcome::failed;
+    case ReadStatus::ok:
+        break;
     }
-    // A complete copy takes the name only if nothing holds it yet.
-    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
-        0) {
-        temporary.commit();
-        return true;
+    TemporaryFile temporary(read.target);
+    if (!temporary.valid() || !temporary.write(bytes) || !temporary.setMode(read.mode) ||
+        !temporary.finish(durability)) {
+        return Outcome::failed;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return false;
+    // Checked after the slow part, right before the rename: this narrows the race with another
+    // writer to the instant between the check and the rename, which no lock both programs honour
+    // could close.
+    if (!stillTheVersionRead(read)) {
+        return Outcome::changed;
     }
-    // File systems without the no-replace rename still refuse to link over an existing name.
-    return ::link(temporary.path().c_str(), destination.c_str()) == 0;
+    if (::rename(temporary.path().c_str(), read.target.c_str()) != 0) {
+        return Outcome::failed;
+    }
+    temporary.commit();
+    return Outcome::done;
 }
 
 bool isFolder(const std::filesystem::path& path) {

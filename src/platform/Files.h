@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,18 @@ struct ReadResult {
 };
 
 inline constexpr std::size_t kDefaultReadLimit = std::size_t{64} << 20;
+
+// What tells one version of a file from the next: a writer that renames another file over it,
+// rewrites it in place or deletes and re-creates it changes at least one of these.
+struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
 
 // A file opened for reading only when it is a regular file: a FIFO or a device under a watched
 // name is never opened for real (it could block, or never end).
@@ -34,7 +47,10 @@ class RegularFile {
     // Why it isn't open: the error of the open, or EINVAL for a file that isn't regular.
     int openError() const { return error_; }
     // The size when it was opened.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const { return stamp_.size; }
+    // The file's stamp and permission bits when it was opened.
+    const Stamp& stamp() const { return stamp_; }
+    unsigned mode() const { return mode_; }
 
     // Reads up to `count` bytes at `offset`: the count read, 0 at the end, -1 on an error.
     long readAt(std::uint64_t offset, char* into, std::size_t count) const;
@@ -45,7 +61,8 @@ class RegularFile {
   private:
     int fd_ = -1;
     int error_ = 0;
-    std::uint64_t size_ = 0;
+    Stamp stamp_;
+    unsigned mode_ = 0;
 };
 
 // Reads a whole regular file. A file that is absent is `missing`; one that exists but can't be
@@ -65,9 +82,38 @@ enum class Durability {
 // the old one's permission bits; a new file gets the usual default less the umask.
 bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, Durability durability);
 
-// Copies a regular file to a new name with the same permission bits. An existing destination
-// is never replaced, and a partial copy never appears under the destination's name.
-bool copyWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& destination);
+// One reading of a file that another program may write at any moment, to be replaced later only
+// if it is still the same file.
+struct Version {
+    ReadStatus status = ReadStatus::missing;
+    std::string bytes;
+    std::filesystem::path path;
+    // The file the path resolved to through symbolic links when it was read.
+    std::filesystem::path target;
+    // Of the file read; only when `status` is ok.
+    Stamp stamp;
+    unsigned mode = 0;
+};
+
+Version readVersion(const std::filesystem::path& path, std::size_t limit = kDefaultReadLimit);
+
+enum class Outcome {
+    done,
+    // Another writer got there first: the file is no longer the one read, or a new one appeared.
+    changed,
+    failed,
+};
+
+// Writes `bytes` in place of the version read, keeping its permission bits, only while the path
+// still resolves to that same file with the same stamp and content; a version read as missing is
+// created only while nothing holds the name. Never replaces what another writer put there.
+Outcome replaceIfUnchanged(const Version& read, std::string_view bytes, Durability durability);
+
+// Writes a new file in one step, with the permission bits given or, without them, the usual
+// default less the umask. An existing file is never replaced (`changed`), and a partial file never
+// appears under the name.
+Outcome createWithoutReplacing(const std::filesystem::path& path, std::string_view bytes,
+                               std::optional<unsigned> mode, Durability durability);
 
 // The final target of a chain of symbolic links, or the path itself when it is not a link.
 std::filesystem::path resolveLinks(const std::filesystem::path& path);

@@ -13,6 +13,7 @@ template <typename T> std::optional<T> MemoryDefaults::get(std::string_view key)
 
 void MemoryDefaults::set(std::string_view key, Value value) {
     ++writes;
+    unsaved_ = true;
     values.insert_or_assign(std::string(key), std::move(value));
 }
 
@@ -51,6 +52,26 @@ void MemoryDefaults::setText(std::string_view key, std::string_view value) {
 
 void MemoryDefaults::setData(std::string_view key, std::string_view bytes) {
     set(key, Data{std::string(bytes)});
+}
+
+bool MemoryDefaults::flush() {
+    if (trouble) {
+        return false;
+    }
+    if (!unsaved_) {
+        return true;
+    }
+    if (failWrites) {
+        trouble = "can't write the settings file: no space left on device";
+        return false;
+    }
+    ++flushes;
+    unsaved_ = false;
+    return true;
+}
+
+std::optional<std::string> MemoryDefaults::problem() const {
+    return trouble;
 }
 
 } // namespace orlavo

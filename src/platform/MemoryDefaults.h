@@ -8,7 +8,8 @@
 
 namespace orlavo {
 
-// Settings held in memory, for tests: values keep the kind they were written with.
+// Settings held in memory, for tests: values keep the kind they were written with, and a flush
+// stands for a write of the settings file.
 class MemoryDefaults final : public UserDefaults {
   public:
     struct Data {
@@ -21,6 +22,12 @@ class MemoryDefaults final : public UserDefaults {
     std::map<std::string, Value, std::less<>> values;
     // Counts every write, also one that stores an equal value.
     int writes = 0;
+    // Counts the flushes that had changes to write and wrote them: the file writes.
+    int flushes = 0;
+    // Set to play a file that could not be read whole, or one that stopped taking writes.
+    std::optional<std::string> trouble;
+    // While true, a flush with changes to write fails as a full disk would.
+    bool failWrites = false;
 
     bool contains(std::string_view key) const override;
     std::optional<bool> boolean(std::string_view key) const override;
@@ -33,9 +40,16 @@ class MemoryDefaults final : public UserDefaults {
     void setText(std::string_view key, std::string_view value) override;
     void setData(std::string_view key, std::string_view bytes) override;
 
+    bool flush() override;
+    std::optional<std::string> problem() const override;
+    // Changes since the last successful flush.
+    bool unsaved() const { return unsaved_; }
+
   private:
     template <typename T> std::optional<T> get(std::string_view key) const;
     void set(std::string_view key, Value value);
+
+    bool unsaved_ = false;
 };
 
 } // namespace orlavo

@@ -1,7 +1,5 @@
 #include "platform/ProcessInfo.h"
 
-#include "platform/Files.h"
-
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
@@ -27,21 +25,6 @@ std::string executablePath() {
     }
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;
-}
-
-std::vector<std::string> arguments() {
-    std::vector<std::string> result;
-    const Files::ReadResult cmdline = Files::read("/proc/self/cmdline");
-    std::string_view rest = cmdline.bytes;
-    while (!rest.empty()) {
-        const auto end = rest.find('\0');
-        result.emplace_back(rest.substr(0, end));
-        if (end == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(end + 1);
-    }
-    return result;
 }
 
 } // namespace orlavo::ProcessInfo

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace orlavo::ProcessInfo {
 
@@ -12,8 +11,5 @@ std::filesystem::path home();
 // The running executable as the kernel names it; ends in " (deleted)" when the file was
 // replaced after start.
 std::string executablePath();
-
-// This process's arguments, the program name first.
-std::vector<std::string> arguments();
 
 } // namespace orlavo::ProcessInfo

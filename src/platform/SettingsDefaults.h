@@ -1,26 +1,35 @@
 #pragma once
 
-#include <memory>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 
+#include <QByteArrayView>
 #include <QString>
+#include <QVariant>
 
 #include "platform/UserDefaults.h"
 
-class QSettings;
-
 namespace orlavo {
 
-// The settings in an INI file through QSettings: Orlavo/Orlavo.conf under the XDG config folder.
-// Values written by this class keep their kind across a restart; a hand-edited value is read by
-// its text ("true"/"false" for a Boolean, a number in C-locale form). QSettings replaces the file
-// atomically on every write and leaves a file it could not read alone.
+// The settings in an INI file through QSettings: Orlavo/Orlavo.ini under the XDG config folder.
+// The file is read once, whole, when the store is made; values written by this class keep their
+// kind across a restart, and a hand-edited value is read by its text ("true"/"false" for a
+// Boolean, a number in C-locale form). Changes reach the file at a flush, which QSettings writes
+// through a temporary file renamed over it, keeping its permission bits.
+//
+// QSettings skips lines it doesn't understand and drops them at its next write, so a file that is
+// not INI through and through is never written: the store then keeps changes in memory only.
 class SettingsDefaults final : public UserDefaults {
   public:
     SettingsDefaults();
     explicit SettingsDefaults(const QString& file);
     ~SettingsDefaults() override;
+    SettingsDefaults(const SettingsDefaults&) = delete;
+    SettingsDefaults& operator=(const SettingsDefaults&) = delete;
 
-    QString fileName() const;
+    QString fileName() const { return file_; }
 
     bool contains(std::string_view key) const override;
     std::optional<bool> boolean(std::string_view key) const override;
@@ -33,8 +42,25 @@ class SettingsDefaults final : public UserDefaults {
     void setText(std::string_view key, std::string_view value) override;
     void setData(std::string_view key, std::string_view bytes) override;
 
+    bool flush() override;
+    std::optional<std::string> problem() const override { return problem_; }
+
+    // What keeps the bytes from being an INI file read whole, or nothing: they must be UTF-8 text
+    // without control characters whose every line is blank, a [section], a key=value pair or a
+    // ; comment (a line ending in a backslash continues on the next).
+    static std::optional<std::string> iniFault(QByteArrayView bytes);
+
   private:
-    std::unique_ptr<QSettings> settings_;
+    void load();
+    // Why the file as it is now on disk must not be written, or nothing.
+    std::optional<std::string> readFault() const;
+    QVariant value(std::string_view key) const;
+    void set(std::string_view key, QVariant value);
+
+    QString file_;
+    std::map<QString, QVariant> values_;
+    std::set<QString> unsaved_;
+    std::optional<std::string> problem_;
 };
 
 } // namespace orlavo

@@ -20,11 +20,19 @@ class UserDefaults {
     // Bytes stored as data; a text under the key is not data.
     virtual std::optional<std::string> data(std::string_view key) const = 0;
 
-    // Each write reaches the store at once.
+    // A write is read back at once but reaches the file only with the next flush, so a burst of
+    // changes costs one write. What is unsaved when the store goes away is written then.
     virtual void setBoolean(std::string_view key, bool value) = 0;
     virtual void setNumber(std::string_view key, double value) = 0;
     virtual void setText(std::string_view key, std::string_view value) = 0;
     virtual void setData(std::string_view key, std::string_view bytes) = 0;
+
+    // Writes the changes made since the last flush. False when they could not be written; they are
+    // then kept in memory only.
+    virtual bool flush() = 0;
+    // Why changes last only until the program ends (the file could not be read whole, or a write
+    // failed); nothing while they are kept. Once set it stays, and nothing is written any more.
+    virtual std::optional<std::string> problem() const = 0;
 };
 
 } // namespace orlavo

@@ -30,17 +30,36 @@ void discard(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
     xcb_discard_reply(connection, cookie.sequence);
 }
 
-std::vector<std::uint32_t> atomList(xcb_connection_t* connection, std::uint32_t window,
-                                    std::uint32_t property) {
+// A property's 32-bit values of the given type; empty when it is missing or of another type.
+std::vector<std::uint32_t> values(xcb_connection_t* connection, std::uint32_t window, std::uint32_t property,
+                                  std::uint32_t type) {
     xcb_generic_error_t* error = nullptr;
     const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ATOM, 0, 1024), &error));
+        connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), &error));
     std::free(error);
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_ATOM) {
+    if (!reply || reply->format != 32 || reply->type != type) {
         return {};
     }
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::vector<std::uint32_t> atomList(xcb_connection_t* connection, std::uint32_t window,
+                                    std::uint32_t property) {
+    return values(connection, window, property, XCB_ATOM_ATOM);
+}
+
+std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, std::uint32_t window,
+                                     std::uint32_t property) {
+    return values(connection, window, property, XCB_ATOM_CARDINAL);
+}
+
+// The window system counts device pixels; Qt's screens are in logical ones.
+QRect logical(int x, int y, int width, int height) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const double ratio = primary ? primary->devicePixelRatio() : 1.0;
+    return {QPoint(static_cast<int>(x / ratio), static_cast<int>(y / ratio)),
+            QSize(static_cast<int>(width / ratio), static_cast<int>(height / ratio))};
 }
 
 } // namespace
@@ -83,6 +102,8 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, std::uint32_t root, int scr
         {&atoms_.wmDesktop, "_NET_WM_DESKTOP"},
         {&atoms_.stacking, "_NET_CLIENT_LIST_STACKING"},
         {&atoms_.compositor, compositor},
+        {&atoms_.workArea, "_NET_WORKAREA"},
+        {&atoms_.currentDesktop, "_NET_CURRENT_DESKTOP"},
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const auto& [slot, name] : names) {
@@ -106,6 +127,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, std::uint32_t root, int scr
         follow(*active);
     }
     refresh();
+    readWorkArea();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -137,14 +159,26 @@ void X11Desktop::keepOnTop(QWindow* window) {
     raise();
 }
 
+// Our own menus and tooltips open over the window stay over it.
 void X11Desktop::raise() const {
-    if (onTop_ && onTop_->isVisible() && onTop_->handle() != nullptr) {
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        discard(connection_,
-                xcb_configure_window_checked(connection_, static_cast<std::uint32_t>(onTop_->winId()),
-                                             XCB_CONFIG_WINDOW_STACK_MODE, &above));
-        xcb_flush(connection_);
+    if (!onTop_ || !onTop_->isVisible() || onTop_->handle() == nullptr) {
+        return;
     }
+    std::vector<const QWindow*> order = {onTop_.data()};
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        const Qt::WindowType type = window->type();
+        if (window != onTop_ && window->isVisible() && window->handle() != nullptr &&
+            (type == Qt::Popup || type == Qt::ToolTip)) {
+            order.push_back(window);
+        }
+    }
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const QWindow* window : order) {
+        discard(connection_,
+                xcb_configure_window_checked(connection_, static_cast<std::uint32_t>(window->winId()),
+                                             XCB_CONFIG_WINDOW_STACK_MODE, &above));
+    }
+    xcb_flush(connection_);
 }
 
 std::optional<Desktop::WindowId> X11Desktop::activeWindow() const {
@@ -230,13 +264,7 @@ void X11Desktop::refresh() {
             const ReplyPointer<xcb_translate_coordinates_reply_t> origin(
                 xcb_translate_coordinates_reply(connection_, originCookie, nullptr));
             if (geometry && origin) {
-                // The window system counts device pixels; Qt's screens are in logical ones.
-                const QScreen* primary = QGuiApplication::primaryScreen();
-                const double ratio = primary ? primary->devicePixelRatio() : 1.0;
-                next = QRect(
-                    QPoint(static_cast<int>(origin->dst_x / ratio), static_cast<int>(origin->dst_y / ratio)),
-                    QSize(static_cast<int>(geometry->width / ratio),
-                          static_cast<int>(geometry->height / ratio)));
+                next = logical(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
             }
         }
     }
@@ -244,6 +272,27 @@ void X11Desktop::refresh() {
         fullScreen_ = next;
         if (onChange_) {
             onChange_();
+        }
+    }
+}
+
+// One rectangle for the whole root, per workspace: the current workspace's, else the first.
+void X11Desktop::readWorkArea() {
+    const std::vector<std::uint32_t> areas = cardinals(connection_, root_, atoms_.workArea);
+    const std::vector<std::uint32_t> current = cardinals(connection_, root_, atoms_.currentDesktop);
+    std::size_t at = current.empty() ? 0 : std::size_t{current.front()} * 4;
+    if (at + 4 > areas.size()) {
+        at = 0;
+    }
+    std::optional<QRect> next;
+    if (areas.size() >= at + 4 && areas[at + 2] > 0 && areas[at + 3] > 0) {
+        next = logical(static_cast<int>(areas[at]), static_cast<int>(areas[at + 1]),
+                       static_cast<int>(areas[at + 2]), static_cast<int>(areas[at + 3]));
+    }
+    if (next != workArea_) {
+        workArea_ = next;
+        if (onWorkArea_) {
+            onWorkArea_();
         }
     }
 }
@@ -260,6 +309,12 @@ bool X11Desktop::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (change->window == root_ && change->atom == atoms_.activeWindow) {
         follow(activeWindow().value_or(XCB_WINDOW_NONE));
         refresh();
+        if (onActive_) {
+            onActive_();
+        }
+    } else if (change->window == root_ &&
+               (change->atom == atoms_.workArea || change->atom == atoms_.currentDesktop)) {
+        readWorkArea();
     } else if (change->window == root_ && change->atom == atoms_.stacking) {
         raise();
     } else if (change->window == watched_ && change->window != XCB_WINDOW_NONE &&

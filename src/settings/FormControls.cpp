@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -83,6 +86,87 @@ void SwitchControl::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Theme::withOpacity(on, 0.6), 2));
         painter.drawRoundedRect(track, radius, radius);
     }
+}
+
+void PresetButtonView::paintEvent(QPaintEvent* event) {
+    SoftButton::paintEvent(event);
+    if (!hasFocus()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = ring.height() / 2;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Theme::withOpacity(Theme::blueDeep().resolve(appearanceOf(this)), 0.6), 2));
+    painter.drawRoundedRect(ring, radius, radius);
+}
+
+namespace {
+
+class MinutesSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit MinutesSliderAccessible(MinutesSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        return type == QAccessible::Value ? slider()->valueText() : QAccessibleWidget::text(type);
+    }
+    QVariant currentValue() const override { return slider()->minutes(); }
+    // As a move of the thumb would, so the model rounds it the same way.
+    void setCurrentValue(const QVariant& value) override { slider()->setMinutes(value.toDouble()); }
+    QVariant maximumValue() const override { return double(slider()->maximum()) / MinutesSlider::kScale; }
+    QVariant minimumValue() const override { return double(slider()->minimum()) / MinutesSlider::kScale; }
+    QVariant minimumStepSize() const override {
+        return double(slider()->singleStep()) / MinutesSlider::kScale;
+    }
+
+  private:
+    MinutesSlider* slider() const { return static_cast<MinutesSlider*>(object()); }
+};
+
+QAccessibleInterface* accessibleMinutes(const QString&, QObject* object) {
+    if (auto* slider = qobject_cast<MinutesSlider*>(object)) {
+        return new MinutesSliderAccessible(slider);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+MinutesSlider::MinutesSlider(double minimum, double maximum, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&accessibleMinutes);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setRange(static_cast<int>(std::lround(minimum * kScale)),
+             static_cast<int>(std::lround(maximum * kScale)));
+    setSingleStep(kScale);
+}
+
+double MinutesSlider::minutes() const {
+    return double(value()) / kScale;
+}
+
+void MinutesSlider::setMinutes(double minutes) {
+    setValue(static_cast<int>(std::lround(minutes * kScale)));
+}
+
+void MinutesSlider::setValueText(const QString& text) {
+    if (text == valueText_) {
+        return;
+    }
+    valueText_ = text;
+    QAccessibleValueChangeEvent changed(this, minutes());
+    QAccessible::updateAccessibility(&changed);
 }
 
 SymbolView::SymbolView(std::string symbol, double pointSize, QFont::Weight weight, ColorRole color,

@@ -3,9 +3,11 @@
 #include <string>
 
 #include <QAbstractButton>
+#include <QSlider>
 #include <QWidget>
 
 #include "core/PanelTheme.h"
+#include "panel/Controls.h"
 #include "settings/SettingsRows.h"
 
 class QLabel;
@@ -26,6 +28,36 @@ class SwitchControl : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A soft button of a preset row, ringed while it has the keyboard.
+class PresetButtonView : public SoftButton {
+    Q_OBJECT
+
+  public:
+    using SoftButton::SoftButton;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A slider over minutes in hundredths, so a stored fraction shows exactly where the thumb sits.
+// Screen readers get the minutes and the text given for them, not the hundredths.
+class MinutesSlider : public QSlider {
+    Q_OBJECT
+
+  public:
+    static constexpr int kScale = 100;
+
+    MinutesSlider(double minimum, double maximum, QWidget* parent = nullptr);
+    double minutes() const;
+    void setMinutes(double minutes);
+    // The value as spoken, for example "25 minutes".
+    QString valueText() const { return valueText_; }
+    void setValueText(const QString& text);
+
+  private:
+    QString valueText_;
 };
 
 // A symbol drawn like a text glyph, hidden from accessibility.

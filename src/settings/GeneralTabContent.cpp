@@ -2,6 +2,7 @@
 
 #include <QScreen>
 
+#include "core/OutsideText.h"
 #include "settings/PreferencesContent.h"
 
 namespace orlavo {
@@ -90,7 +91,9 @@ std::vector<Choice> displayChoices(const std::vector<ScreenDescription>& screens
     for (const ScreenDescription& screen : screens) {
         // The same id the model derives from a screen.
         const std::string tag = screen.name.isEmpty() ? std::string("unknown") : screen.name.toStdString();
-        choices.push_back({screenTitle(screen), tag, tag == displayID});
+        // Names come from the monitor and the X server: isolated like any outside text.
+        choices.push_back(
+            {OutsideText::isolated(screenTitle(screen), OutsideText::kNameLength), tag, tag == displayID});
     }
     return choices;
 }
@@ -117,7 +120,9 @@ SettingsForm content(const GeneralInputs& inputs) {
                                settingLabel("rectangle.inset.filled", "Show with full-screen apps",
                                             "Keep the panel available while an app is in full screen."),
                                inputs.fullscreen}},
-                    std::nullopt});
+                    inputs.settingsKept ? std::nullopt
+                                        : std::optional(footnote("Orlavo can't read its settings file, so "
+                                                                 "changes last until you quit."))});
     form.push_back({"",
                     {DisplayPickerRow{settingLabel("display", "Display", "Where the panel appears."),
                                       displayChoices(inputs.screens, inputs.displayID)}},

@@ -31,6 +31,8 @@ struct GeneralInputs {
     bool oledCare = false;
     PanelTheme panelTheme = PanelTheme::midnight;
     std::string appearance = "system";
+    // False when the settings file can't be read or written, so changes last only for this run.
+    bool settingsKept = true;
 };
 
 namespace ThemePicker {

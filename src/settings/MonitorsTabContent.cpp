@@ -7,12 +7,26 @@
 
 #include "core/Budget.h"
 #include "core/Format.h"
+#include "model/AppModel.h"
 #include "panel/DisplayNumbers.h"
 #include "settings/PreferencesContent.h"
 
 namespace orlavo {
 
-ClaudeLinkDetail claudeLinkDetail(ClaudeLink::State state) {
+ClaudeLinkDetail claudeLinkDetail(ClaudeLink::State state, ClaudeLink::Reason reason) {
+    switch (reason) {
+    case ClaudeLink::Reason::none:
+        break;
+    case ClaudeLink::Reason::unreadable:
+        return {
+            "Orlavo can't read Claude Code's settings file, so it leaves it alone. Limits stay an estimate.",
+            std::nullopt};
+    case ClaudeLink::Reason::inexact:
+        return {
+            "Claude Code's settings file holds a value Orlavo can't write back unchanged, so it leaves it "
+            "alone.",
+            std::nullopt};
+    }
     switch (state) {
     case ClaudeLink::State::connected:
         return {"Connected. Real 5-hour and weekly percentages appear after your next Claude Code reply. "
@@ -66,8 +80,8 @@ double toCents(double amount) {
 
 } // namespace
 
-LinkRow linkRow(ClaudeLink::State state) {
-    ClaudeLinkDetail detail = claudeLinkDetail(state);
+LinkRow linkRow(ClaudeLink::State state, ClaudeLink::Reason reason) {
+    ClaudeLinkDetail detail = claudeLinkDetail(state, reason);
     return {settingLabel("gauge.with.needle", "Claude Code limits", std::move(detail.text)), detail.button};
 }
 
@@ -128,7 +142,8 @@ double parseBudget(const QString& text, const QLocale& locale) {
     if (!ok || !std::isfinite(amount) || !(amount > 0)) {
         return 0;
     }
-    return toCents(amount);
+    const double cents = toCents(amount);
+    return AppModel::budgetInRange(cents) ? cents : 0;
 }
 
 QString formatBudget(double budgetUSD, const QLocale& locale) {
@@ -176,7 +191,7 @@ SettingsForm content(const MonitorsInputs& inputs) {
         settingLabel("sparkles", "Claude Code", "Tokens and estimated cost from ~/.claude/projects."),
         inputs.trackClaude});
     if (inputs.trackClaude) {
-        usage.rows.push_back(linkRow(inputs.claudeLink));
+        usage.rows.push_back(linkRow(inputs.claudeLink, inputs.claudeLinkReason));
     }
     usage.rows.push_back(SwitchRow{
         SettingSwitch::trackCodex,

@@ -36,6 +36,7 @@ struct MonitorsInputs {
     bool trackCodex = true;
     bool trackGemini = true;
     ClaudeLink::State claudeLink = ClaudeLink::State::noClaude;
+    ClaudeLink::Reason claudeLinkReason = ClaudeLink::Reason::none;
     UsageSnapshot usage;
     bool scanning = false;
     bool meetingsEnabled = false;
@@ -53,11 +54,14 @@ struct MonitorsInputs {
     QTimeZone zone = QTimeZone::systemTimeZone();
 };
 
-ClaudeLinkDetail claudeLinkDetail(ClaudeLink::State state);
+// The text and button for the state; a reason to leave the settings file alone has its own text
+// and no button.
+ClaudeLinkDetail claudeLinkDetail(ClaudeLink::State state,
+                                  ClaudeLink::Reason reason = ClaudeLink::Reason::none);
 
 namespace MonitorsTab {
 
-LinkRow linkRow(ClaudeLink::State state);
+LinkRow linkRow(ClaudeLink::State state, ClaudeLink::Reason reason = ClaudeLink::Reason::none);
 std::string geminiDetail(const UsageSnapshot& usage);
 // "Not yet" before the first scan, else "14:05 · 312 files" in the locale's short time of day.
 LastScanRow lastScan(const MonitorsInputs& inputs);
@@ -67,7 +71,7 @@ bool showsCalendarAccess(bool meetingsEnabled, CalendarAuthorization status);
 std::string batteryFooter(const std::optional<BatteryState>& battery, BatterySource source);
 
 // What the budget field stores for a text typed in the locale: the amount to the cent, or 0 (no
-// budget) for anything negative, not a finite number, or not a number at all.
+// budget) for anything negative, above a billion, not a finite number, or not a number at all.
 double parseBudget(const QString& text, const QLocale& locale);
 // The field's text: the amount in the locale with 0 to 2 fraction digits, empty (the placeholder)
 // without a budget.

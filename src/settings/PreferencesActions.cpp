@@ -15,6 +15,7 @@ GeneralInputs generalInputs(const AppModel& model) {
     inputs.oledCare = model.oledCare();
     inputs.panelTheme = model.panelTheme();
     inputs.appearance = model.appearance();
+    inputs.settingsKept = model.settingsKept();
     return inputs;
 }
 
@@ -29,6 +30,7 @@ MonitorsInputs monitorsInputs(const AppModel& model, BatterySource batterySource
     inputs.trackCodex = model.trackCodex();
     inputs.trackGemini = model.trackGemini();
     inputs.claudeLink = model.claudeLink();
+    inputs.claudeLinkReason = model.claudeLinkReason();
     inputs.usage = model.usage();
     inputs.scanning = model.scanning();
     inputs.meetingsEnabled = model.meetingsEnabled();
@@ -83,12 +85,14 @@ void pressLink(AppModel& model, const ClaudeLink& link, LinkAction action) {
     } else {
         link.connect();
     }
-    model.setClaudeLink(link.state());
+    const ClaudeLink::Status status = link.status();
+    model.setClaudeLink(status.state, status.reason);
     model.rescan();
 }
 
 void refreshLink(AppModel& model, const ClaudeLink& link) {
-    model.setClaudeLink(link.state());
+    const ClaudeLink::Status status = link.status();
+    model.setClaudeLink(status.state, status.reason);
 }
 
 void reset(AppModel& model, ResetAction action, TimePoint now) {

@@ -205,8 +205,6 @@ class ThemePickerRowView final : public RowView {
 
 class FocusDurationRowView final : public RowView {
   public:
-    static constexpr int kScale = 100;
-
     FocusDurationRowView(const FocusDurationRow& row, AppModel& model) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 6 + 8, 12, 6 + 8);
@@ -224,11 +222,9 @@ class FocusDurationRowView final : public RowView {
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
         column->addWidget(plainLabel(row.title, TextStyles::headline(), this));
-        slider_ = new QSlider(Qt::Horizontal, this);
-        slider_->setRange(int(FocusDurationRow::kMinimum) * kScale, int(FocusDurationRow::kMaximum) * kScale);
+        slider_ = new MinutesSlider(FocusDurationRow::kMinimum, FocusDurationRow::kMaximum, this);
         slider_->setAccessibleName(text(row.accessibleName));
-        slider_->setSingleStep(kScale);
-        slider_->setPageStep(15 * kScale);
+        slider_->setPageStep(15 * MinutesSlider::kScale);
         column->addWidget(slider_);
         auto* texts = new QHBoxLayout;
         QLabel* minimum = plainLabel(row.minimumText, TextStyles::caption2(), this);
@@ -245,9 +241,8 @@ class FocusDurationRowView final : public RowView {
         column->addLayout(texts);
         layout->addLayout(column, 1);
         // Only the user's moves write, rounded; the model's value comes back through showContent().
-        QObject::connect(slider_, &QSlider::valueChanged, this, [&model](int position) {
-            model.setMinutes(FocusTab::sliderMoved(double(position) / kScale));
-        });
+        QObject::connect(slider_, &QSlider::valueChanged, this,
+                         [this, &model] { model.setMinutes(FocusTab::sliderMoved(slider_->minutes())); });
         showContent(row);
     }
     void showContent(const SettingsRow& any) override {
@@ -256,13 +251,14 @@ class FocusDurationRowView final : public RowView {
         value_->setText(text(row.accessibleValue));
         slider_->setAccessibleDescription(text(row.accessibleValue));
         const QSignalBlocker blocker(slider_);
-        slider_->setValue(int(std::lround(row.sliderValue * kScale)));
+        slider_->setMinutes(row.sliderValue);
+        slider_->setValueText(text(row.accessibleValue));
     }
 
   private:
     QLabel* figure_ = nullptr;
     QLabel* value_ = nullptr;
-    QSlider* slider_ = nullptr;
+    MinutesSlider* slider_ = nullptr;
 };
 
 // Soft buttons that each write their value; used by the focus and the budget presets.
@@ -271,7 +267,7 @@ class PresetButtons {
     PresetButtons(QWidget* parent, QHBoxLayout* layout, const std::vector<PresetButton>& presets,
                   std::function<void(double)> write) {
         for (const PresetButton& preset : presets) {
-            auto* button = new SoftButton(text(preset.title), adaptiveColor(preset.tint), parent);
+            auto* button = new PresetButtonView(text(preset.title), adaptiveColor(preset.tint), parent);
             button->setAccessibleName(text(preset.accessibleName));
             button->setFocusPolicy(Qt::StrongFocus);
             layout->addWidget(button);
@@ -543,6 +539,7 @@ class FormPage : public QScrollArea {
             for (std::size_t section = 0; section < form.size(); ++section) {
                 if (form[section].footer) {
                     footers_[section]->setText(text(form[section].footer->text));
+                    setRole(footers_[section], form[section].footer->color);
                 }
                 for (const SettingsRow& row : form[section].rows) {
                     rows_[index++]->showContent(row);
@@ -637,8 +634,14 @@ class FormPage : public QScrollArea {
             }
         }
         column->addStretch(1);
+        // The old page may hold the control whose handler runs now: it goes once that returned.
+        if (QWidget* old = takeWidget()) {
+            old->setParent(this);
+            old->hide();
+            old->deleteLater();
+        }
         setWidget(content);
-        ViewContext::set(content, ViewContext::of(&view_));
+        // Drawn in the view's appearance, read afresh each time it changes.
         applyRoles(content);
         verticalScrollBar()->setValue(scrolled);
         if (focusedRow && *focusedRow < rows_.size()) {
@@ -668,7 +671,6 @@ QWidget* aboutPage(const AboutContent& about, QWidget* parent) {
     column->addStretch(1);
     auto* mark = new LeafMark(AboutContent::kMarkSize, page);
     auto* shadow = new QGraphicsDropShadowEffect(mark);
-    shadow->setColor(Theme::withOpacity(Theme::blueDeep().resolve(Appearance::light), 0.3));
     shadow->setBlurRadius(14);
     shadow->setOffset(0, 8);
     mark->setGraphicsEffect(shadow);
@@ -687,9 +689,6 @@ QWidget* aboutPage(const AboutContent& about, QWidget* parent) {
     version->setObjectName(QStringLiteral("version"));
     version->setContentsMargins(10, 4, 10, 4);
     setRole(version, about.versionColor);
-    version->setStyleSheet(
-        QStringLiteral("QLabel#version { background: %1; border-radius: 9px; }")
-            .arg(Theme::withOpacity(Theme::haze().resolve(Appearance::light), 0.8).name(QColor::HexArgb)));
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addStretch(1);
     QLabel* footer = plainLabel(about.footer, TextStyles::caption(), page);
@@ -699,13 +698,27 @@ QWidget* aboutPage(const AboutContent& about, QWidget* parent) {
     return page;
 }
 
-QIcon symbolIcon(const std::string& symbol) {
+// The About page's colours that are not a label's: the mark's shadow and the version badge.
+void showAboutIn(QWidget* page, Appearance appearance) {
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        if (auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(child->graphicsEffect())) {
+            shadow->setColor(Theme::withOpacity(Theme::blueDeep().resolve(appearance), 0.3));
+        }
+    }
+    if (auto* version = page->findChild<QLabel*>(QStringLiteral("version"))) {
+        version->setStyleSheet(
+            QStringLiteral("QLabel#version { background: %1; border-radius: 9px; }")
+                .arg(Theme::withOpacity(Theme::haze().resolve(appearance), 0.8).name(QColor::HexArgb)));
+    }
+}
+
+QIcon symbolIcon(const std::string& symbol, Appearance appearance) {
     QPixmap pixmap(QSize(36, 36));
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     Symbols::draw(painter, QRectF(0, 0, 18, 18), symbol, 15, QFont::Normal,
-                  Theme::blueDeep().resolve(Appearance::light));
+                  Theme::blueDeep().resolve(appearance));
     return QIcon(pixmap);
 }
 
@@ -723,7 +736,7 @@ PreferencesView::PreferencesView(AppModel& model, Services services, QWidget* pa
     tabs_->setFocusPolicy(Qt::StrongFocus);
     tabs_->setAccessibleName(QStringLiteral("Settings tabs"));
     for (const PreferencesTab& tab : Preferences::tabs()) {
-        tabs_->addTab(symbolIcon(tab.symbol), text(tab.title));
+        tabs_->addTab(text(tab.title));
     }
     column->addWidget(tabs_, 0, Qt::AlignHCenter);
     pages_ = new QStackedWidget(this);
@@ -742,7 +755,8 @@ PreferencesView::PreferencesView(AppModel& model, Services services, QWidget* pa
     for (FormPage* form : forms_) {
         pages_->addWidget(form);
     }
-    pages_->addWidget(aboutPage(AboutTab::content(model_.title()), pages_));
+    about_ = aboutPage(AboutTab::content(model_.title()), pages_);
+    pages_->addWidget(about_);
 
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (index < 0) {
@@ -841,8 +855,14 @@ void PreferencesView::applyAppearance() {
     palette.setColor(QPalette::Highlight, Theme::blueDeep().resolve(appearance));
     setPalette(palette);
     setAutoFillBackground(true);
+    // Every page reads the appearance from here, also those built before it changed.
     ViewContext::set(this, {model_.panelTheme(), appearance});
+    // Before the labels' colours: a new style sheet brings back the palette of the one before.
+    showAboutIn(about_, appearance);
     applyRoles(this);
+    for (std::size_t index = 0; index < Preferences::tabs().size(); ++index) {
+        tabs_->setTabIcon(int(index), symbolIcon(Preferences::tabs()[index].symbol, appearance));
+    }
 }
 
 } // namespace orlavo

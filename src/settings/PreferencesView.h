@@ -62,6 +62,7 @@ class PreferencesView : public QWidget {
     QTabBar* tabs_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     std::vector<FormPage*> forms_;
+    QWidget* about_ = nullptr;
     std::optional<std::size_t> shownPage_;
 };
 

@@ -17,16 +17,15 @@ constexpr std::string_view kDeletedMark = " (deleted)";
 
 } // namespace
 
-ClaudeLink::Environment ClaudeLink::Environment::current() {
-    const auto arguments = ProcessInfo::arguments();
-    const bool demo = std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
+ClaudeLink::Environment ClaudeLink::Environment::current(bool demo) {
     return Environment{ProcessInfo::home(), ProcessInfo::executablePath(), demo};
 }
 
-ClaudeLink::ClaudeLink(Environment environment) : environment_(std::move(environment)) {}
+ClaudeLink::ClaudeLink(Environment environment, AfterRead afterRead)
+    : environment_(std::move(environment)), afterRead_(std::move(afterRead)) {}
 
-ClaudeLink ClaudeLink::current() {
-    return ClaudeLink(Environment::current());
+ClaudeLink ClaudeLink::current(bool demo) {
+    return ClaudeLink(Environment::current(demo));
 }
 
 std::filesystem::path ClaudeLink::settings() const {
@@ -67,50 +66,59 @@ std::string ClaudeLink::statusLineCommand() const {
     return command;
 }
 
-std::optional<nlohmann::json> ClaudeLink::readSettings() const {
-    const Files::ReadResult file = Files::read(settings());
+ClaudeLink::Reading ClaudeLink::judge(const Files::Version& file) const {
+    Reading reading;
     switch (file.status) {
     case Files::ReadStatus::missing:
-        return nlohmann::json::object();
+        reading.document = nlohmann::json::object();
+        break;
     case Files::ReadStatus::unreadable:
-        return std::nullopt;
+        reading.status = {State::otherStatusLine, Reason::unreadable};
+        return reading;
     case Files::ReadStatus::ok:
+        reading.document = parseJsonDocument(file.bytes);
+        if (!reading.document || !reading.document->is_object()) {
+            reading.document.reset();
+            reading.status = {State::otherStatusLine, Reason::unreadable};
+            return reading;
+        }
+        if (!writesBackExactly(file.bytes)) {
+            reading.document.reset();
+            reading.status = {State::otherStatusLine, Reason::inexact};
+            return reading;
+        }
         break;
     }
-    auto document = parseJsonDocument(file.bytes);
-    if (!document || !document->is_object()) {
-        return std::nullopt;
-    }
-    return document;
-}
-
-ClaudeLink::State ClaudeLink::state() const {
-    if (environment_.demo) {
-        return State::available;
-    }
-    if (!Files::isFolder(settings().parent_path())) {
-        return State::noClaude;
-    }
-    const auto document = readSettings();
-    if (!document) {
-        return State::otherStatusLine;
-    }
-    const nlohmann::json* statusLine = jsonMember(*document, "statusLine");
+    const nlohmann::json* statusLine = jsonMember(*reading.document, "statusLine");
     if (!statusLine || !statusLine->is_object()) {
-        return temporaryLocation() ? State::needsMove : State::available;
+        reading.status.state = temporaryLocation() ? State::needsMove : State::available;
+        return reading;
     }
     const nlohmann::json* command = jsonMember(*statusLine, "command");
     if (!command || !command->is_string()) {
-        return State::otherStatusLine;
+        reading.status.state = State::otherStatusLine;
+        return reading;
     }
     const auto& text = command->get_ref<const std::string&>();
-    if (!text.ends_with(kStatusLineFlag) || text.find(kProductWord) == std::string::npos) {
-        return State::otherStatusLine;
-    }
+    // The command this copy installs is ours even where its path lacks the product word.
     if (text == statusLineCommand()) {
-        return State::connected;
+        reading.status.state = State::connected;
+    } else if (!text.ends_with(kStatusLineFlag) || text.find(kProductWord) == std::string::npos) {
+        reading.status.state = State::otherStatusLine;
+    } else {
+        reading.status.state = temporaryLocation() ? State::needsMove : State::moved;
     }
-    return temporaryLocation() ? State::needsMove : State::moved;
+    return reading;
+}
+
+ClaudeLink::Status ClaudeLink::status() const {
+    if (environment_.demo) {
+        return {State::available, Reason::none};
+    }
+    if (!Files::isFolder(settings().parent_path())) {
+        return {State::noClaude, Reason::none};
+    }
+    return judge(Files::readVersion(settings())).status;
 }
 
 bool ClaudeLink::connect() const {
@@ -119,43 +127,72 @@ bool ClaudeLink::connect() const {
         environment_.executablePath.ends_with(kDeletedMark)) {
         return false;
     }
-    const State current = state();
-    if (current != State::connected && current != State::available && current != State::moved) {
-        return false;
-    }
-    auto document = readSettings();
-    if (!document) {
-        return false;
-    }
-    (*document)["statusLine"] = {{"type", "command"}, {"command", statusLineCommand()}};
-    return write(*document);
+    return edit(Edit::connect);
 }
 
 bool ClaudeLink::disconnect() const {
-    const State current = state();
-    if (current != State::connected && current != State::moved) {
+    if (environment_.demo) {
         return false;
     }
-    auto document = readSettings();
-    if (!document) {
+    if (!edit(Edit::disconnect)) {
         return false;
     }
-    document->erase("statusLine");
+    // Only once the link is gone, so a disconnect that wrote nothing keeps the exact limits.
     Files::remove(file());
-    return write(*document);
+    return true;
 }
 
-bool ClaudeLink::write(const nlohmann::json& document) const {
-    std::string bytes;
-    try {
-        bytes = document.dump(2);
-    } catch (const nlohmann::json::exception&) {
+bool ClaudeLink::allows(Edit edit, State state) {
+    // Never over a foreign status line, from a place that won't last or without Claude Code.
+    const bool ours = state == State::connected || state == State::moved;
+    return edit == Edit::connect ? ours || state == State::available : ours;
+}
+
+// Another program (Claude Code itself, an editor, a dotfiles tool) may save the settings at any
+// moment. Each attempt judges and rewrites the very bytes it read, and replaces the file only if
+// it is still that file; otherwise it starts over, and after the last attempt leaves it alone.
+bool ClaudeLink::edit(Edit edit) const {
+    if (!Files::isFolder(settings().parent_path())) {
         return false;
     }
-    // The one-time backup: nothing to copy when there is no file yet, and an existing backup
-    // is never replaced. A failed copy doesn't stop the edit.
-    Files::copyWithoutReplacing(settings(), backup());
-    return Files::writeAtomically(settings(), bytes, Files::Durability::flushed);
+    for (int attempt = 0; attempt < kEditAttempts; ++attempt) {
+        const Files::Version file = Files::readVersion(settings());
+        if (afterRead_) {
+            afterRead_(attempt);
+        }
+        Reading reading = judge(file);
+        if (!allows(edit, reading.status.state) || !reading.document) {
+            return false;
+        }
+        nlohmann::json& document = *reading.document;
+        if (edit == Edit::connect) {
+            document["statusLine"] = {{"type", "command"}, {"command", statusLineCommand()}};
+        } else {
+            document.erase("statusLine");
+        }
+        std::string bytes;
+        try {
+            bytes = document.dump(2);
+        } catch (const nlohmann::json::exception&) {
+            return false;
+        }
+        // The one-time backup, of the bytes just judged rather than whatever the file holds by now.
+        // Nothing to keep when there was no file, and an existing backup is never replaced. A
+        // failed backup doesn't stop the edit.
+        std::error_code error;
+        if (file.status == Files::ReadStatus::ok && !std::filesystem::exists(backup(), error)) {
+            Files::createWithoutReplacing(backup(), file.bytes, file.mode, Files::Durability::flushed);
+        }
+        switch (Files::replaceIfUnchanged(file, bytes, Files::Durability::flushed)) {
+        case Files::Outcome::done:
+            return true;
+        case Files::Outcome::changed:
+            continue;
+        case Files::Outcome::failed:
+            return false;
+        }
+    }
+    return false;
 }
 
 const char* toString(ClaudeLink::State state) {
@@ -172,6 +209,18 @@ const char* toString(ClaudeLink::State state) {
         return "otherStatusLine";
     case ClaudeLink::State::noClaude:
         return "noClaude";
+    }
+    return "";
+}
+
+const char* toString(ClaudeLink::Reason reason) {
+    switch (reason) {
+    case ClaudeLink::Reason::none:
+        return "none";
+    case ClaudeLink::Reason::unreadable:
+        return "unreadable";
+    case ClaudeLink::Reason::inexact:
+        return "inexact";
     }
     return "";
 }

@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
-#include <string_view>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/ProcessInfo.h"
+#include "shell/CommandLineOptions.h"
 #include "shell/StatusLine.h"
 #include "shell/window/WindowEntry.h"
 
@@ -13,20 +16,11 @@ namespace orlavo::OrlavoApp {
 
 namespace {
 
-bool hasArgument(int argc, char** argv, std::string_view wanted) {
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The windowed role lives in a private library so the status-line role never loads Qt.
-int runWindowed(int argc, char** argv) {
+int runWindowed(int argc, char** argv, const CommandLineOptions& options) {
     const std::filesystem::path executable = ProcessInfo::executablePath();
     const std::filesystem::path library =
-        executable.parent_path().parent_path() / "lib" / "orlavo" / "libOrlavoWindow.so";
+        executable.parent_path() / ORLAVO_PRIVATE_LIBRARY_FROM_BINDIR / "libOrlavoWindow.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "Orlavo: cannot load the panel: %s\n", dlerror());
@@ -37,16 +31,20 @@ int runWindowed(int argc, char** argv) {
         std::fprintf(stderr, "Orlavo: the panel library has no entry point\n");
         return 1;
     }
-    return entry(argc, argv);
+    return entry(argc, argv, options);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (hasArgument(argc, argv, "--statusline")) {
+    std::error_code error;
+    const std::filesystem::path currentFolder = std::filesystem::current_path(error);
+    const CommandLineOptions options =
+        CommandLineOptions::parse(std::vector<std::string>(argv, argv + argc), currentFolder);
+    if (options.statusLine) {
         return StatusLine::main();
     }
-    return runWindowed(argc, argv);
+    return runWindowed(argc, argv, options);
 }
 
 } // namespace orlavo::OrlavoApp

@@ -198,8 +198,10 @@ TEST(AgentAttention, SummaryCountsUserPerceivedCharacters) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {family + family + family, 3, family + family + family},
+        {family + family + family, 4, family + family + family},
         {family + family + family + family, 3, family + family + "\u2026"},
+        // Five code points a character are more than the four a character may take.
+        {family + family + family, 3, family + family + "\u2026"},
         {accented + accented + accented, 3, accented + accented + accented},
         {flag + "ab" + accented, 3, flag + "a\u2026"},
         {"\u65E5\u672C\u8A9E\u306E\u6587", 4, "\u65E5\u672C\u8A9E\u2026"},
@@ -209,6 +211,34 @@ TEST(AgentAttention, SummaryCountsUserPerceivedCharacters) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AgentAttention::summary(c.text, c.limit), c.expected) << c.text << " / " << c.limit;
+    }
+}
+
+TEST(AgentAttention, SummaryOfHostileTextsStaysShort) {
+    std::string marks;
+    for (int i = 0; i < 40'000; ++i) {
+        marks += "\u0301";
+    }
+    // One character of 40,001 code points: 359 of them and the ellipsis.
+    const auto accented = AgentAttention::summary("a" + marks, 90);
+    ASSERT_TRUE(accented);
+    EXPECT_EQ(*accented, "a" + marks.substr(0, 358 * 2) + "\u2026");
+
+    struct Case {
+        const char* label;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a long run of leading marks", std::string(200'000, '#') + " x", "x"},
+        {"marks and blanks mixed", std::string(100'000, '>') + std::string(100'000, ' ') + "- x", "x"},
+        {"a long run of bold marks", "a" + std::string(200'000, '*') + "b", "ab"},
+        {"a long run of backticks", "a" + std::string(200'000, '`') + "b", "ab"},
+        {"a megabyte line", std::string(1 << 20, 'y'), std::string(89, 'y') + "\u2026"},
+        {"many empty lines first", std::string(200'000, '\n') + "z", "z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AgentAttention::summary(c.text, 90), c.expected) << c.label;
     }
 }
 

@@ -50,6 +50,43 @@ TEST(JsonValue, DocumentsThatAreNotJsonOrTooDeepGiveNothing) {
     EXPECT_TRUE(parseJsonDocument("[\"" + std::string(1000, '[') + "\\\"\"]"));
 }
 
+TEST(JsonValue, WritesBackExactly) {
+    const std::pair<const char*, bool> cases[] = {
+        // Kept: every 64-bit integer, and numbers whose shortest double spelling is the same value.
+        {R"({"a":18446744073709551615,"b":-9223372036854775808,"c":-0})", true},
+        {R"({"a":0.1,"b":1.50,"c":1e5,"d":1E+2,"e":-0.0,"f":2.5e-3,"g":0.30000000000000004})", true},
+        {R"({"a":1.7976931348623157e308,"b":5e-324,"c":123456789.125})", true},
+        // The same key in different objects, and equal objects in an array.
+        {R"({"a":{"k":1},"b":{"k":2},"c":[{"k":1},{"k":1}]})", true},
+        {R"(["a","a"])", true},
+        // Integers beyond 64 bits, even one a double holds exactly.
+        {R"({"a":18446744073709551616})", false},
+        {R"({"a":-9223372036854775809})", false},
+        {R"({"a":123456789012345678901234567890})", false},
+        {R"({"a":100000000000000000000})", false},
+        // More significant digits than a double keeps, or out of its range.
+        {R"({"a":3.14159265358979323846})", false},
+        {R"({"a":0.30000000000000000001})", false},
+        {R"({"a":4.9e-324})", false},
+        {R"({"a":1e400})", false},
+        {R"({"a":-1e400})", false},
+        {R"({"a":1e-400})", false},
+        {R"({"a":1e99999999999999999999})", false},
+        // A key given twice: only one would survive.
+        {R"({"a":1,"a":1})", false},
+        {R"({"x":{"b":1,"c":2,"b":3}})", false},
+        {R"([{"k":1,"k":2}])", false},
+        {R"({"\u0061":1,"a":2})", false},
+        // Not JSON at all.
+        {R"({"a":)", false},
+        {"", false},
+    };
+    for (const auto& [bytes, exact] : cases) {
+        EXPECT_EQ(writesBackExactly(bytes), exact) << bytes;
+    }
+    EXPECT_FALSE(writesBackExactly(std::string(600, '[') + std::string(600, ']')));
+}
+
 TEST(Time, EpochSecondsBeyondACenturyOrNotFiniteAreNoTime) {
     const TimePoint now = TimePoint{} + std::chrono::seconds(1'800'000'000);
     const double nowSeconds = epochSeconds(now);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -146,9 +147,9 @@ TEST(UsageParser, PreFiltersFindTheWordsAtEveryPlace) {
 TEST(UsageParserClaude, ReadsAnAssistantMessageWithUsage) {
     const auto record = UsageParser::claude(kClaudeLine);
     ASSERT_TRUE(record);
-    EXPECT_EQ(
-        *record,
-        (ClaudeRecord{kClaudeTime, "claude-sonnet-4-5-20250929", {4, 321, 23456, 1234}, "msg_01:req_07"}));
+    EXPECT_EQ(*record,
+              (ClaudeRecord{
+                  kClaudeTime, "claude-sonnet-4-5-20250929", {4, 321, 23456, 1234}, "msg_01:req_07", true}));
     // Member order is free.
     const std::string reordered =
         R"({"timestamp":"2025-01-15T10:42:10.123Z","type":"assistant","requestId":"req_07","message":{"usage":)"
@@ -255,6 +256,27 @@ TEST(UsageParserClaude, FiguresAndNamesFromVariedLines) {
     }
 }
 
+// Only a key of the message's own id and a request id names the same call in every log; some
+// gateways give every reply one message id and no request id.
+TEST(UsageParserClaude, KeysSharedAcrossLogsNeedBothIds) {
+    const struct {
+        const char* what;
+        std::string line;
+        bool shared;
+    } cases[] = {
+        {"both ids", kClaudeLine, true},
+        {"no request id", replaced(kClaudeLine, R"("requestId":"req_07",)", ""), false},
+        {"request id not text", replaced(kClaudeLine, R"("req_07")", "null"), false},
+        {"empty request id", replaced(kClaudeLine, R"("req_07")", R"("")"), false},
+        {"no message id", replaced(kClaudeLine, R"("id":"msg_01",)", ""), false},
+    };
+    for (const auto& c : cases) {
+        const auto record = UsageParser::claude(c.line);
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->sharedAcrossLogs, c.shared) << c.what;
+    }
+}
+
 TEST(UsageParserClaude, LinesThatGiveNothing) {
     const struct {
         const char* what;
@@ -341,6 +363,55 @@ TEST(UsageParserCodex, ReadsTotalsAndLimitWindows) {
     ASSERT_EQ(record->windows.size(), 2u);
     EXPECT_EQ(record->windows[0], (QuotaWindow{300, 12.5, kCodexTime + 1h, false}));
     EXPECT_EQ(record->windows[1], (QuotaWindow{10080, 40.0, epoch(1737500000), false}));
+    EXPECT_EQ(record->last, (TokenUsage{1, 0, 0, 0}));
+}
+
+TEST(UsageParserCodex, TheLastTurnsUsageIsReadLikeTheTotal) {
+    const std::string last = R"("last_token_usage":{"input_tokens":1})";
+    const struct {
+        const char* what;
+        std::string replacement;
+        std::optional<TokenUsage> expected;
+    } cases[] = {
+        {"input less cached",
+         R"("last_token_usage":{"input_tokens":300,"cached_input_tokens":200,"output_tokens":9,)"
+         R"("cache_write_input_tokens":4})",
+         TokenUsage{100, 9, 200, 4}},
+        {"more cached than input", R"("last_token_usage":{"input_tokens":1,"cached_input_tokens":5})",
+         TokenUsage{0, 0, 5, 0}},
+        {"counts that are not integers", R"("last_token_usage":{"input_tokens":-3,"output_tokens":"7"})",
+         TokenUsage{}},
+        {"missing", R"("other":{})", std::nullopt},
+        {"null", R"("last_token_usage":null)", std::nullopt},
+        {"not an object", R"("last_token_usage":[1])", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto record = UsageParser::codex(replaced(kCodexLine, last, c.replacement));
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->last, c.expected) << c.what;
+        EXPECT_EQ(record->total, (TokenUsage{400, 50, 600, 0})) << c.what;
+    }
+}
+
+TEST(UsageParserCodex, TheSessionOfARollout) {
+    const std::string meta =
+        R"({"timestamp":"2025-01-15T10:42:10Z","type":"session_meta","payload":{"id":"0199-ab",)"
+        R"("cwd":"/home/dev","instructions":"Say \"session_meta\""}})";
+    EXPECT_EQ(UsageParser::codexSession(meta), "0199-ab");
+    const struct {
+        const char* what;
+        std::string line;
+    } nothing[] = {
+        {"other root type", replaced(meta, R"("type":"session_meta")", R"("type":"event_msg")")},
+        {"id not text", replaced(meta, R"("0199-ab")", "199")},
+        {"no id", replaced(meta, R"("id":"0199-ab",)", "")},
+        {"payload not an object", R"({"type":"session_meta","payload":"0199-ab"})"},
+        {"not JSON", R"("session_meta" {)"},
+        {"a token count", kCodexLine},
+    };
+    for (const auto& c : nothing) {
+        EXPECT_FALSE(UsageParser::codexSession(c.line)) << c.what;
+    }
 }
 
 TEST(UsageParserCodex, VariedLines) {
@@ -361,6 +432,7 @@ TEST(UsageParserCodex, VariedLines) {
         "null"));
     ASSERT_TRUE(nullInfo);
     EXPECT_EQ(nullInfo->total, TokenUsage{});
+    EXPECT_FALSE(nullInfo->last);
     EXPECT_EQ(nullInfo->windows.size(), 2u);
 
     const auto moreCachedThanInput =

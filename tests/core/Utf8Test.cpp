@@ -40,3 +40,27 @@ TEST(Utf8, ReplacesEachMaximalIllFormedSequence) {
         EXPECT_EQ(decodeUtf8Lossy(c.bytes), c.text) << c.bytes;
     }
 }
+
+TEST(Utf8, StepsGiveCodePointsAndTheBytesTheyTook) {
+    const struct {
+        std::string bytes;
+        char32_t codePoint;
+        std::size_t length;
+    } cases[] = {
+        {"A", U'A', 1},
+        {"\xC3\xA9", U'\u00E9', 2},
+        {"\xE2\x80\xAE", U'\u202E', 3},
+        {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
+        {"\xE2\x82"
+         "b",
+         U'\uFFFD', 2},
+        {"\xED\xA0\x80", U'\uFFFD', 1},
+        {"\xFF", U'\uFFFD', 1},
+    };
+    for (const auto& c : cases) {
+        const Utf8Step step = decodeUtf8At(c.bytes, 0);
+        EXPECT_EQ(step.codePoint, c.codePoint) << c.bytes;
+        EXPECT_EQ(step.length, c.length) << c.bytes;
+    }
+}

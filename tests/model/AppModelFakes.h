@@ -195,6 +195,8 @@ class ModelHarness {
         services.demo = demo;
         services.screens = [] { return QGuiApplication::screens(); };
         model = std::make_unique<AppModel>(std::move(services));
+        model->installEventFilter(&queuedCalls_);
+        firstAgentScans_ = model->agentsEnabled() && !demo ? 1 : 0;
         model->reposition = [this] { ++repositions; };
         QObject::connect(model.get(), &AppModel::changed,
                          [this](AppModel::Field field) { announced.push_back(field); });
@@ -209,10 +211,15 @@ class ModelHarness {
     ModelHarness(const ModelHarness&) = delete;
     ModelHarness& operator=(const ModelHarness&) = delete;
 
-    // Lets the first scans (started by the model's creation) publish.
+    // Lets every scan asked for so far end and reach the model, and the monitors' first reports with
+    // them. A scan ends in one queued call to the model: once the model has had as many as the fakes
+    // ran scans, none is on its way. The creation's agent scan counts before its thread starts it.
     void settle() {
-        runEventsUntil([this] { return !model->scanning(); });
-        runEventsFor(20);
+        EXPECT_TRUE(runEventsUntil([this] {
+            return !model->scanning() && agents->calls() >= firstAgentScans_ &&
+                   queuedCalls_.count >= usage->calls() + agents->calls();
+        })) << "a scan did not reach the model";
+        processPendingEvents();
     }
 
     int announcements(AppModel::Field field) const {
@@ -229,6 +236,8 @@ class ModelHarness {
   private:
     std::unique_ptr<MemoryDefaults> store_ = std::make_unique<MemoryDefaults>();
     std::unique_ptr<UserDefaults> otherStore_;
+    EventCounter queuedCalls_{QEvent::MetaCall};
+    int firstAgentScans_ = 0;
 
   public:
     // Owned by the model once it is made.

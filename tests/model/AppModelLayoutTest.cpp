@@ -297,3 +297,57 @@ TEST(AppModelLayout, CardsCountTheirLaidOutHeightWhenTaller) {
     model.setFocusEnabled(false);
     EXPECT_EQ(model.panelSize().height, withFocus - 164);
 }
+
+TEST(AppModelLayout, ReportedHeaderHeightAndPillWidthCount) {
+    ModelHarness harness;
+    harness.defaults->values["island"] = false;
+    AppModel& model = settled(harness);
+    int repositions = 0;
+    model.reposition = [&] { ++repositions; };
+
+    // The pill: as wide as its content, never narrower than 268.
+    struct Width {
+        double reported;
+        double width;
+    };
+    for (const Width c :
+         {Width{200, 268}, Width{268, 268}, Width{401.5, 401.5}, Width{std::nan(""), 401.5}}) {
+        model.setMeasuredPillWidth(c.reported);
+        EXPECT_EQ(model.panelSize(), (Size{c.width, 40})) << c.reported;
+    }
+    EXPECT_EQ(repositions, 3);
+    // Only the pill: the island and the expanded panel keep their widths.
+    model.setIsland(true);
+    EXPECT_EQ(model.panelSize().width, 320);
+    model.setIsland(false);
+
+    // The header counts 60 until the view reports its laid-out height; then what it reports.
+    struct Height {
+        const char* name;
+        bool onboarded;
+        bool island;
+        double header;
+        double height;
+    };
+    const Height heights[] = {
+        {"first run, not reported", false, false, 0, 404},
+        {"first run", false, false, 68, 412},
+        {"first run, island", false, true, 68, 412 + 37},
+        {"onboarded, not reported", true, false, 0, 400},
+        {"onboarded", true, false, 68, 408},
+        {"onboarded, island", true, true, 68, 408 + 37},
+    };
+    for (const Height& c : heights) {
+        ModelHarness fresh;
+        fresh.defaults->values["onboarded"] = c.onboarded;
+        fresh.defaults->values["island"] = c.island;
+        fresh.defaults->values["trackCodex"] = false;
+        AppModel& expanded = settled(fresh);
+        expanded.setExpanded(true);
+        expanded.setMeasuredHeaderHeight(c.header);
+        EXPECT_EQ(expanded.panelSize(), (Size{460, c.height})) << c.name;
+        // Collapsed, the header isn't there.
+        expanded.setExpanded(false);
+        EXPECT_EQ(expanded.panelSize().height, c.island ? 37 : 40) << c.name;
+    }
+}

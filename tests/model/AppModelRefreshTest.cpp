@@ -69,7 +69,7 @@ TEST(AppModelRefresh, OnlyTheNewestOfTwoQuickRescansPublishes) {
     EXPECT_TRUE(model.scanning());
     harness.usage->release();
     ASSERT_TRUE(runEventsUntil([&] { return harness.usage->calls() == 3 && !model.scanning(); }));
-    runEventsFor(50);
+    harness.settle();
     EXPECT_EQ(model.usage().filesScanned, 3);
     // Every scan ran to its end; only the last was published.
     EXPECT_EQ(harness.announcements(Field::usage), 1);
@@ -98,7 +98,7 @@ TEST(AppModelRefresh, NoToolTrackedPublishesEmptyAtOnceWhileAScanInFlightStillPu
 TEST(AppModelRefresh, DemoModePublishesSamplesWithoutScanning) {
     ModelHarness harness;
     AppModel& model = harness.make(/*demo=*/true);
-    runEventsFor(50);
+    harness.settle();
     EXPECT_EQ(model.usage(), AppModel::sampleUsage(referenceTime()));
     EXPECT_EQ(model.agents(), AppModel::sampleAgents(referenceTime()));
     harness.current = at(60);
@@ -113,7 +113,8 @@ TEST(AppModelRefresh, DemoModePublishesSamplesWithoutScanning) {
     model.setAgentsEnabled(false);
     model.rescanAgents();
     EXPECT_TRUE(model.agents().empty());
-    runEventsFor(50);
+    // The model waits for its scan threads as it goes: a scan it had started has run by then.
+    harness.model.reset();
     EXPECT_EQ(harness.usage->calls(), 0);
     EXPECT_EQ(harness.agents->calls(), 0);
 }
@@ -152,7 +153,7 @@ TEST(AppModelRefresh, AgentResultsFollowThePublicationRules) {
         const int repositions = harness.repositions;
         model.rescanAgents();
         ASSERT_TRUE(runEventsUntil([&] { return harness.agents->calls() == calls + 1; }));
-        runEventsFor(30);
+        harness.settle();
         EXPECT_EQ(model.agents(), step.result) << step.name;
         EXPECT_EQ(harness.announcements(Field::agents) - announced, step.publishes ? 1 : 0) << step.name;
         EXPECT_EQ(harness.repositions - repositions, step.repositions ? 1 : 0) << step.name;
@@ -167,7 +168,7 @@ TEST(AppModelRefresh, AnAgentScanThatEndsAfterSwitchingOffPublishesNothing) {
     model.setAgentsEnabled(false);
     harness.agents->release();
     ASSERT_TRUE(runEventsUntil([&] { return harness.agents->calls() == 1; }));
-    runEventsFor(50);
+    harness.settle();
     EXPECT_TRUE(model.agents().empty());
     EXPECT_EQ(model.attention(), 0);
 }

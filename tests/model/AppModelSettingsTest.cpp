@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <QScreen>
+#include <QTimer>
 
 #include "platform/SettingsDefaults.h"
 #include "model/AppModelFakes.h"
@@ -66,6 +67,11 @@ TEST(AppModelSettings, LoadRulesForStoredValues) {
         {"budget", 12.5, [](const AppModel& m) { return m.budgetUSD() == 12.5; }, "12.5"},
         {"budget", nan, [](const AppModel& m) { return m.budgetUSD() == 0; }, "NaN -> 0"},
         {"budget", std::string("lots"), [](const AppModel& m) { return m.budgetUSD() == 0; }, "text -> 0"},
+        {"budget", std::numeric_limits<double>::infinity(),
+         [](const AppModel& m) { return m.budgetUSD() == 0; }, "infinity -> 0"},
+        {"budget", 1e308, [](const AppModel& m) { return m.budgetUSD() == 0; }, "1e308 -> 0"},
+        {"budget", 1e9 + 1, [](const AppModel& m) { return m.budgetUSD() == 0; }, "over a billion -> 0"},
+        {"budget", 1e9, [](const AppModel& m) { return m.budgetUSD() == 1e9; }, "a billion"},
         {"panelTheme", std::string("forest"),
          [](const AppModel& m) { return m.panelTheme() == PanelTheme::ocean; }, "forest -> ocean"},
         {"panelTheme", std::string("ocean"),
@@ -261,8 +267,9 @@ TEST(AppModelSettings, SchemeTitleAndScreenIds) {
 
 TEST(AppModelSettings, SettingsFileKeepsEveryKeyUnderItsNameAndIsNotRewrittenByLoading) {
     TemporaryFolder folder;
-    const auto path = folder / "Orlavo.conf";
+    const auto path = folder / "Orlavo.ini";
     const QString file = QString::fromStdString(path.string());
+    writeFile(folder / "notes.txt", "a");
     {
         ModelHarness harness;
         harness.useStore(std::make_unique<SettingsDefaults>(file));
@@ -272,7 +279,7 @@ TEST(AppModelSettings, SettingsFileKeepsEveryKeyUnderItsNameAndIsNotRewrittenByL
         model.setMinutes(45);
         model.setDisplayID("HDMI-1");
         model.setBudgetUSD(12.5);
-        model.addToShelf({path});
+        model.addToShelf({folder / "notes.txt"});
     }
     const std::string contents = readFile(path);
     for (const char* line : {"panelTheme=forest", "hover=false", "minutes=45", "display=HDMI-1",
@@ -290,7 +297,7 @@ TEST(AppModelSettings, SettingsFileKeepsEveryKeyUnderItsNameAndIsNotRewrittenByL
         EXPECT_EQ(model.displayID(), "HDMI-1");
         EXPECT_EQ(model.budgetUSD(), 12.5);
         ASSERT_EQ(model.shelf().size(), 1U);
-        EXPECT_EQ(model.shelf()[0].name, "Orlavo.conf");
+        EXPECT_EQ(model.shelf()[0].name, "notes.txt");
     }
     EXPECT_EQ(readFile(path), contents);
 }
@@ -315,4 +322,188 @@ TEST(AppModelSettings, WindowCallbacksDoNothingUntilInstalled) {
     model.collapsePanel();
     model.setIsland(true);
     EXPECT_EQ(calls, (std::vector<std::string>{"hover", "settings", "collapse", "reposition"}));
+}
+
+namespace {
+
+void fire(const QTimer* timer) {
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->isActive());
+    QMetaObject::invokeMethod(const_cast<QTimer*>(timer), "timeout");
+}
+
+TimePoint atMilliseconds(int milliseconds) {
+    return referenceTime() + std::chrono::milliseconds(milliseconds);
+}
+
+int lines(const std::string& text, const std::string& start) {
+    int count = 0;
+    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        count += at == 0 || text[at - 1] == '\n' ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(AppModelSaving, ASliderDragOrADropOfFortyFilesIsOneWrite) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    harness.settle();
+    ASSERT_NE(model.saveTimer(), nullptr);
+    EXPECT_FALSE(model.saveTimer()->isActive());
+
+    // The focus slider dragged for about a second: a change every 12 ms.
+    for (int step = 0; step < 85; ++step) {
+        harness.current = atMilliseconds(step * 12);
+        model.setMinutes(25 + step);
+    }
+    EXPECT_EQ(harness.defaults->writes, 85);
+    EXPECT_EQ(harness.defaults->flushes, 0);
+    EXPECT_TRUE(model.saveTimer()->isSingleShot());
+    EXPECT_EQ(model.saveTimer()->interval(), 1000);
+    fire(model.saveTimer());
+    EXPECT_EQ(harness.defaults->flushes, 1);
+    EXPECT_FALSE(model.saveTimer()->isActive());
+
+    TemporaryFolder folder;
+    std::vector<std::filesystem::path> dropped;
+    for (int i = 0; i < 40; ++i) {
+        dropped.push_back(folder / ("file-" + std::to_string(i) + ".txt"));
+        writeFile(dropped.back(), "x");
+    }
+    model.addToShelf(dropped);
+    EXPECT_EQ(model.shelf().size(), 40U);
+    EXPECT_EQ(harness.defaults->flushes, 1);
+    fire(model.saveTimer());
+    EXPECT_EQ(harness.defaults->flushes, 2);
+
+    // Quit writes at once what is unsaved, and nothing when all is written.
+    model.setHoverOpen(false);
+    EXPECT_TRUE(model.saveSettings());
+    EXPECT_EQ(harness.defaults->flushes, 3);
+    EXPECT_FALSE(model.saveTimer()->isActive());
+    EXPECT_TRUE(model.saveSettings());
+    EXPECT_EQ(harness.defaults->flushes, 3);
+}
+
+TEST(AppModelSaving, ContinuousChangesAreStillWrittenEveryFiveSeconds) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    harness.settle();
+    // A change every 200 ms for 20 s on the test's clock; the timer fires when its time comes.
+    std::vector<int> writtenAt;
+    std::optional<TimePoint> due;
+    for (int now = 0; now <= 20'000; now += 200) {
+        harness.current = atMilliseconds(now);
+        if (due && *due <= harness.current) {
+            fire(model.saveTimer());
+            writtenAt.push_back(now);
+        }
+        model.setBudgetUSD(now);
+        due = harness.current + std::chrono::milliseconds(model.saveTimer()->interval());
+    }
+    EXPECT_EQ(writtenAt, (std::vector<int>{5'000, 10'000, 15'000, 20'000}));
+    EXPECT_EQ(harness.defaults->flushes, 4);
+}
+
+TEST(AppModelSaving, AJumpOfTheWallClockNeitherHoldsBackNorSkipsTheWrite) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    model.setHoverOpen(false);
+    harness.current = atMilliseconds(-3'600'000);
+    model.setHoverOpen(true);
+    EXPECT_EQ(model.saveTimer()->interval(), 1000);
+    harness.current = atMilliseconds(3'600'000);
+    model.setHoverOpen(false);
+    EXPECT_EQ(model.saveTimer()->interval(), 0);
+    EXPECT_TRUE(model.saveTimer()->isActive());
+}
+
+TEST(AppModelSaving, ASettingsFileThatCantBeReadIsReportedOnceAndNeverWritten) {
+    ModelHarness harness;
+    harness.defaults->trouble =
+        "can't read the settings file /home/u/.config/Orlavo/Orlavo.ini: it is not UTF-8 text";
+    testing::internal::CaptureStderr();
+    AppModel& model = harness.make();
+    EXPECT_FALSE(model.settingsKept());
+    model.setHoverOpen(false);
+    // Nothing to wake up for.
+    EXPECT_FALSE(model.saveTimer()->isActive());
+    EXPECT_FALSE(model.saveSettings());
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(output, "Orlavo: "), 1) << output;
+    EXPECT_NE(output.find("Orlavo: can't read the settings file /home/u/.config/Orlavo/Orlavo.ini: it is not "
+                          "UTF-8 text; changes last until you quit.\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(harness.defaults->flushes, 0);
+    // The change holds for the session.
+    EXPECT_FALSE(model.hoverOpen());
+    EXPECT_EQ(harness.defaults->boolean("hover"), false);
+}
+
+TEST(AppModelSaving, AFailedWriteIsReportedOnceAndAnnounced) {
+    ModelHarness harness;
+    harness.defaults->failWrites = true;
+    AppModel& model = harness.make();
+    harness.settle();
+    EXPECT_TRUE(model.settingsKept());
+    testing::internal::CaptureStderr();
+    model.setMinutes(30);
+    fire(model.saveTimer());
+    EXPECT_FALSE(model.settingsKept());
+    EXPECT_EQ(harness.announcements(Field::settingsKept), 1);
+    model.setMinutes(31);
+    EXPECT_FALSE(model.saveTimer()->isActive());
+    EXPECT_FALSE(model.saveSettings());
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(output, "Orlavo: "), 1) << output;
+    EXPECT_NE(
+        output.find("Orlavo: can't write the settings file: no space left on device; changes last until "
+                    "you quit.\n"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(harness.announcements(Field::settingsKept), 1);
+    EXPECT_EQ(model.minutes(), 31);
+}
+
+TEST(AppModelSaving, TheSettingsFileIsWrittenWhenTheTimerFiresAndAGarbledOneNever) {
+    TemporaryFolder folder;
+    const auto path = folder / "Orlavo.ini";
+    {
+        ModelHarness harness;
+        harness.useStore(std::make_unique<SettingsDefaults>(QString::fromStdString(path.string())));
+        AppModel& model = harness.make();
+        harness.settle();
+        for (int minutes = 1; minutes <= 40; ++minutes) {
+            model.setMinutes(minutes);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(runEventsUntil([&] { return readFile(path).find("minutes=40") != std::string::npos; }));
+        EXPECT_TRUE(model.settingsKept());
+    }
+
+    const std::string garbled = "[General]\nhover=false\nnotes: keep the panel on the left\n";
+    writeFile(path, garbled);
+    testing::internal::CaptureStderr();
+    {
+        ModelHarness harness;
+        harness.useStore(std::make_unique<SettingsDefaults>(QString::fromStdString(path.string())));
+        AppModel& model = harness.make();
+        harness.settle();
+        EXPECT_FALSE(model.settingsKept());
+        // What could be read still counts.
+        EXPECT_FALSE(model.hoverOpen());
+        model.setIsland(false);
+        EXPECT_FALSE(model.saveSettings());
+    }
+    const std::string output = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(path), garbled);
+    EXPECT_NE(
+        output.find("Orlavo: can't read the settings file " + path.string() +
+                    ": line 3 is not a [section], a key=value pair or a ; comment; changes last until you "
+                    "quit.\n"),
+        std::string::npos)
+        << output;
 }

@@ -94,9 +94,9 @@ TEST_F(BatteryMonitorTest, ReportsBeforeCreationReturnsThenOnEveryNotification) 
 
     // Unchanged readings are reported all the same.
     shared_->changed();
-    spinUntil([&] { return reports_.values.size() == 3; });
+    ASSERT_TRUE(spinUntil([&] { return reports_.values.size() == 3; }));
     shared_->changed();
-    spinUntil([&] { return reports_.values.size() == 4; });
+    ASSERT_TRUE(spinUntil([&] { return reports_.values.size() == 4; }));
     EXPECT_EQ(reports_.values, (std::vector<std::optional<BatteryState>>{first, second, second, second}));
     EXPECT_TRUE(reports_.onMainThread);
 }
@@ -118,6 +118,7 @@ TEST_F(BatteryMonitorTest, WithoutNotificationsTheFirstReadingStands) {
     shared_->sources = {internalBattery(30, false)};
     const auto monitor =
         BatteryMonitor::create(std::make_unique<FakePowerSources>(shared_), reports_.callback());
+    // Nothing more within 50 ms.
     spinFor(50);
     EXPECT_EQ(reports_.values.size(), 1U);
     EXPECT_EQ(monitor->state()->percent, 30);
@@ -128,6 +129,7 @@ TEST_F(BatteryMonitorTest, NotificationPendingWhenTheMonitorGoesIsDropped) {
     auto monitor = BatteryMonitor::create(std::make_unique<FakePowerSources>(shared_), reports_.callback());
     shared_->changed();
     monitor.reset();
+    // Nothing within 50 ms.
     spinFor(50);
     EXPECT_EQ(reports_.values.size(), 1U);
 }
@@ -144,12 +146,14 @@ TEST_F(BatteryMonitorTest, PolledFolderNotifiesOnlyChanges) {
     EXPECT_EQ(reports_.values[0]->percent, 64);
     // The settings' battery footer tells the folder from UPower by this.
     EXPECT_TRUE(monitor->polled());
+    // No report within 150 ms, several polls.
     spinFor(150);
     EXPECT_EQ(reports_.values.size(), 1U);
 
     writeFile(root / "BAT0" / "capacity", "63\n");
     ASSERT_TRUE(spinUntil([&] { return reports_.values.size() == 2; }));
     EXPECT_EQ(reports_.values[1]->percent, 63);
+    // And none within 150 ms after it.
     spinFor(150);
     EXPECT_EQ(reports_.values.size(), 2U);
     EXPECT_TRUE(reports_.onMainThread);

@@ -174,6 +174,7 @@ TEST_F(MeetingsMonitorTest, TheTimerRefreshesUntilStop) {
     EXPECT_EQ(reports.back().meeting, std::nullopt);
     EXPECT_EQ(reports.back().status, CalendarAuthorization::fullAccess);
     EXPECT_EQ(monitor->timer(), nullptr);
+    // No report within 50 ms, ten of the old interval.
     orlavo::test::runEventsFor(50);
     EXPECT_EQ(reports.size(), afterStop);
 }

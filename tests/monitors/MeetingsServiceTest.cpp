@@ -47,16 +47,8 @@ class PrivateCalendarService {
             // The services leave once their bus is gone; as their adoptive parent this process
             // waits for them, so none outlives the test or writes into a removed folder.
             kill(bus_, SIGTERM);
-            const auto deadline = std::chrono::steady_clock::now() + 10s;
-            while (std::chrono::steady_clock::now() < deadline) {
-                const pid_t child = waitpid(-1, nullptr, WNOHANG);
-                if (child < 0) {
-                    break;
-                }
-                if (child == 0) {
-                    usleep(10'000);
-                }
-            }
+            // Until no child is left.
+            orlavo::test::waitUntil([] { return waitpid(-1, nullptr, WNOHANG) < 0; });
         }
         std::error_code ignored;
         if (!root_.empty()) {

@@ -136,6 +136,7 @@ TEST_F(MicMonitorOnPulseTest, ReportsRecordingFromTheDefaultInput) {
 
     // Recording from another input shows only once it becomes the default.
     ASSERT_TRUE(server_.control().record("orlavo_headset"));
+    // Not within 200 ms.
     spinFor(200);
     EXPECT_FALSE(reports.back());
     ASSERT_TRUE(server_.control().setDefaultSource("orlavo_headset"));

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include <QElapsedTimer>
+
 #include "monitors/NowPlayingMonitor.h"
 #include "platform/MprisPlayers.h"
 #include "support/FakeMediaPlayer.h"
@@ -96,7 +98,8 @@ class NowPlayingMonitorTest : public testing::Test {
   protected:
     void SetUp() override { ensureCoreApplication(); }
 
-    std::unique_ptr<NowPlayingMonitor> monitor(std::chrono::milliseconds interval = 5s) {
+    // By default no tick comes during a test, however slowly it runs: only starts and commands poll.
+    std::unique_ptr<NowPlayingMonitor> monitor(std::chrono::milliseconds interval = 24h) {
         return NowPlayingMonitor::create(std::make_unique<FakePlayers>(shared_), reports_.callback(),
                                          interval);
     }
@@ -211,16 +214,20 @@ TEST_F(NowPlayingMonitorTest, StartReportsNothingOnTheCallerThenPollsOffIt) {
 
 TEST_F(NowPlayingMonitorTest, StartingTwiceKeepsOneTimer) {
     set({}, {});
+    const auto lists = [this] {
+        const auto sequence = calls();
+        return std::count(sequence.begin(), sequence.end(), "list");
+    };
+    QElapsedTimer clock;
+    clock.start();
     auto m = monitor(100ms);
     m->start();
     m->start();
-    spinFor(1050);
-    const auto sequence = calls();
-    const auto lists = std::count(sequence.begin(), sequence.end(), "list");
-    // One timer: the two starts' first polls and at most about ten ticks; two timers would give
-    // about twenty. A busy machine only delays ticks.
-    EXPECT_GE(lists, 3);
-    EXPECT_LE(lists, 14);
+    ASSERT_TRUE(spinUntil([&] { return lists() >= 12; }));
+    // One timer ticks at most once in 95 ms (a coarse timer may come 5 % early), after the two starts'
+    // first polls; two timers would tick twice as often. A busy machine only delays ticks.
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_LE(lists(), 2 + 1 + elapsed / 95) << "in " << elapsed << " ms";
 }
 
 TEST_F(NowPlayingMonitorTest, StopReportsNothingAndNoEarlierPollReportsAfterIt) {
@@ -234,7 +241,9 @@ TEST_F(NowPlayingMonitorTest, StopReportsNothingAndNoEarlierPollReportsAfterIt) 
     const auto atStop = reports_.size();
     EXPECT_EQ(reports_.values().back(), std::nullopt);
     EXPECT_EQ(reports_.thread(atStop - 1), std::this_thread::get_id());
-    spinFor(500);
+    // The poll has read the player; nothing reported within 200 ms after.
+    ASSERT_TRUE(spinUntil([&] { return calls().size() >= 2; }));
+    spinFor(200);
     EXPECT_EQ(reports_.size(), atStop);
 }
 

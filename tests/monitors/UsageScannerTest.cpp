@@ -32,23 +32,27 @@ namespace fs = std::filesystem;
 const TimePoint kNow = utcTime(2025, 3, 20, 12);
 const Calendar kUtc = Calendar::utc();
 
-// One assistant line of a Claude Code transcript, with its line feed.
+// One assistant line of a Claude Code transcript, with its line feed; without a request id when
+// `requestId` is empty.
 std::string claudeLine(const std::string& messageId, TimePoint at, const TokenUsage& usage,
                        const std::string& model = "claude-sonnet-4-5",
                        const std::string& requestId = "req_1") {
-    const json line = {{"type", "assistant"},
-                       {"timestamp", isoTime(at)},
-                       {"requestId", requestId},
-                       {"message",
-                        {{"id", messageId},
-                         {"model", model},
-                         {"role", "assistant"},
-                         {"content", json::array({{{"type", "text"}, {"text", "Done."}}})},
-                         {"usage",
-                          {{"input_tokens", usage.input},
-                           {"output_tokens", usage.output},
-                           {"cache_read_input_tokens", usage.cacheRead},
-                           {"cache_creation_input_tokens", usage.cacheWrite}}}}}};
+    json line = {{"type", "assistant"},
+                 {"timestamp", isoTime(at)},
+                 {"requestId", requestId},
+                 {"message",
+                  {{"id", messageId},
+                   {"model", model},
+                   {"role", "assistant"},
+                   {"content", json::array({{{"type", "text"}, {"text", "Done."}}})},
+                   {"usage",
+                    {{"input_tokens", usage.input},
+                     {"output_tokens", usage.output},
+                     {"cache_read_input_tokens", usage.cacheRead},
+                     {"cache_creation_input_tokens", usage.cacheWrite}}}}}};
+    if (requestId.empty()) {
+        line.erase("requestId");
+    }
     return line.dump() + "\n";
 }
 
@@ -61,6 +65,24 @@ std::string codexLine(TimePoint at, std::int64_t output, std::optional<double> u
             {"primary",
              {{"used_percent", *usedPercent}, {"window_minutes", 300}, {"resets_in_seconds", 3600}}}};
     }
+    return json{{"timestamp", isoTime(at)}, {"type", "event_msg"}, {"payload", payload}}.dump() + "\n";
+}
+
+// The first line of a Codex rollout, naming its session.
+std::string codexMeta(const std::string& session, TimePoint at) {
+    return json{{"timestamp", isoTime(at)},
+                {"type", "session_meta"},
+                {"payload", {{"id", session}, {"cwd", "/home/dev/app"}}}}
+               .dump() +
+           "\n";
+}
+
+// A token_count event whose running total and own turn carry output tokens only.
+std::string codexTurn(TimePoint at, std::int64_t total, std::int64_t turn) {
+    const json payload = {{"type", "token_count"},
+                          {"info",
+                           {{"total_token_usage", {{"input_tokens", 0}, {"output_tokens", total}}},
+                            {"last_token_usage", {{"input_tokens", 0}, {"output_tokens", turn}}}}}};
     return json{{"timestamp", isoTime(at)}, {"type", "event_msg"}, {"payload", payload}}.dump() + "\n";
 }
 
@@ -139,20 +161,126 @@ TEST_F(UsageScannerTest, WithNoLogFoldersTheSnapshotIsEmpty) {
     EXPECT_EQ(usage.scan(8, kUtc, kNow), expected);
 }
 
-TEST_F(UsageScannerTest, ACallCountsOncePerFile) {
-    const std::string line = claudeLine("msg_a", kNow - 1h, {100, 20, 0, 0});
-    test::writeFile(claudeLog("a.jsonl"), line + line);
+TEST_F(UsageScannerTest, ACallCountsOnceAcrossFilesUnlessItHasNoRequestId) {
+    // A continued session repeats the earlier file's lines, with their message and request ids.
+    // A key without a request id may be a gateway's one id for every reply: it counts per file.
+    struct Case {
+        const char* name;
+        std::string requestId;
+        std::int64_t calls;
+    };
+    for (const Case& c : {Case{"both ids", "req_1", 1}, Case{"no request id", "", 2}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / ".claude");
+        const std::string line =
+            claudeLine("msg_a", kNow - 30min, {100, 20, 0, 0}, "claude-sonnet-4-5", c.requestId);
+        test::writeFile(claudeLog("a.jsonl"), line + line);
+        auto usage = scanner();
+        EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+        // The same scan again reads nothing new.
+        EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+
+        test::writeFile(claudeLog("b.jsonl"), line + claudeLine("msg_b", kNow - 30min, {1, 2, 0, 0}));
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.claude.today.calls, c.calls + 1);
+        EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{100 * c.calls + 1, 20 * c.calls + 2, 0, 0}));
+        EXPECT_NEAR(snapshot.claude.hourCost,
+                    c.calls * Pricing::cost({100, 20, 0, 0}, "claude-sonnet-4-5") +
+                        Pricing::cost({1, 2, 0, 0}, "claude-sonnet-4-5"),
+                    1e-12);
+        EXPECT_EQ(snapshot.filesScanned, 2);
+        // A new scanner reading both at once finds the same.
+        EXPECT_EQ(scanner().scan(8, kUtc, kNow).claude.today, snapshot.claude.today);
+    }
+}
+
+// Which copy counts depends on the copies alone, not on the order files are listed or read in:
+// the most output, then the earliest time, then the first file by path. Its day is its own.
+TEST_F(UsageScannerTest, TheBestCopyCountsWhateverTheOrderFilesComeIn) {
+    const TimePoint yesterday = kNow - 24h;
+    struct Copy {
+        TimePoint at;
+        std::int64_t output;
+    };
+    struct Case {
+        const char* name;
+        Copy a, b;
+        // The figures of the copy that counts.
+        TimePoint at;
+        std::int64_t output;
+    };
+    const Case cases[] = {
+        {"more output in a", {yesterday, 50}, {kNow - 30min, 40}, yesterday, 50},
+        {"more output in b", {yesterday, 40}, {kNow - 30min, 50}, kNow - 30min, 50},
+        {"equal output, earlier in b", {kNow - 30min, 50}, {yesterday, 50}, yesterday, 50},
+        {"equal output, earlier in a", {yesterday, 50}, {kNow - 30min, 50}, yesterday, 50},
+    };
+    enum class Order { together, aFirst, bFirst };
+    for (const Case& c : cases) {
+        for (const Order order : {Order::together, Order::aFirst, Order::bFirst}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", order " << static_cast<int>(order));
+            fs::remove_all(home / ".claude");
+            auto usage = scanner();
+            const auto write = [&](const char* name, const Copy& copy) {
+                test::writeFile(claudeLog(name), claudeLine("msg_a", copy.at, {1, copy.output, 0, 0}));
+            };
+            if (order != Order::bFirst) {
+                write("a.jsonl", c.a);
+            } else {
+                write("b.jsonl", c.b);
+            }
+            if (order != Order::together) {
+                usage.scan(8, kUtc, kNow);
+            }
+            if (order != Order::bFirst) {
+                write("b.jsonl", c.b);
+            } else {
+                write("a.jsonl", c.a);
+            }
+            const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+            EXPECT_EQ(snapshot.claude.week.calls, 1);
+            EXPECT_EQ(snapshot.claude.week.tokens, (TokenUsage{1, c.output, 0, 0}));
+            EXPECT_EQ(snapshot.claude.today.calls, c.at == yesterday ? 0 : 1);
+            EXPECT_EQ(snapshot.claude.hourTokens, c.at == yesterday ? 0 : 1 + c.output);
+        }
+    }
+    // On equal output and time, the copy in the first file by path.
+    test::writeFile(claudeLog("b.jsonl"), claudeLine("msg_a", kNow - 30min, {1, 50, 0, 0}));
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", kNow - 30min, {1, 50, 0, 0}));
     auto usage = scanner();
     EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
-    // The same scan again reads nothing new.
-    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
+    EXPECT_EQ(state(usage, claudeLog("a.jsonl")).ledger.days.size(), 1u);
+    EXPECT_TRUE(state(usage, claudeLog("b.jsonl")).ledger.days.empty());
+}
 
-    // The same line in another file is another call.
-    test::writeFile(claudeLog("b.jsonl"), line);
-    const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
-    EXPECT_EQ(snapshot.claude.today.calls, 2);
-    EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{200, 40, 0, 0}));
-    EXPECT_EQ(snapshot.filesScanned, 2);
+TEST_F(UsageScannerTest, WhenTheCountedCopyGoesAnotherCountsInItsPlace) {
+    const std::string counted = claudeLine("msg_a", kNow - 30min, {1, 50, 0, 0});
+    const std::string other = claudeLine("msg_a", kNow - 30min, {1, 40, 0, 0});
+    enum class Gone { removed, truncated };
+    for (const Gone gone : {Gone::removed, Gone::truncated}) {
+        SCOPED_TRACE(static_cast<int>(gone));
+        fs::remove_all(home / ".claude");
+        test::writeFile(claudeLog("a.jsonl"), counted);
+        test::writeFile(claudeLog("b.jsonl"), other);
+        auto usage = scanner();
+        EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.tokens.output, 50);
+        if (gone == Gone::removed) {
+            fs::remove(claudeLog("a.jsonl"));
+        } else {
+            test::writeFile(claudeLog("a.jsonl"), "");
+        }
+        UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.claude.today.calls, 1);
+        EXPECT_EQ(snapshot.claude.today.tokens.output, 40);
+        EXPECT_EQ(snapshot.claude.hourTokens, 41);
+        ASSERT_TRUE(snapshot.claude.windows.size() == 1);
+
+        fs::remove(claudeLog("b.jsonl"));
+        snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.claude.today, DailyUsage{});
+        EXPECT_EQ(snapshot.claude.hourTokens, 0);
+        EXPECT_TRUE(snapshot.claude.windows.empty());
+    }
 }
 
 // Claude Code logs a streamed reply once per content block, with placeholder output counts until
@@ -221,20 +349,19 @@ TEST_F(UsageScannerTest, ALineSplitAcrossReadsAndScansIsParsedOnceAfterItsLineFe
         auto usage = scanner(7);
         const std::int64_t before = usage.scan(8, kUtc, kNow).claude.today.calls;
         EXPECT_EQ(before, split < first.size() ? 0 : 1);
-        // What waits for its line feed is kept in a buffer of its own size.
+        // What waits for its line feed stays in the file: reading stops at the last line feed.
         const std::size_t lineStart = split < first.size() ? 0 : first.size();
-        const auto& pending = state(usage, claudeLog("a.jsonl")).remainder;
-        EXPECT_EQ(pending.view(), all.substr(lineStart, split - lineStart));
-        EXPECT_EQ(pending.capacity(), pending.size());
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).offset, lineStart);
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, split - lineStart);
 
         append(claudeLog("a.jsonl"), all.substr(split));
         EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
-        EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
-        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).remainder.capacity(), 0u);
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).offset, all.size());
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, 0u);
     }
 }
 
-TEST_F(UsageScannerTest, ALongLineWrittenOverSeveralScansIsReadOnWhereItStopped) {
+TEST_F(UsageScannerTest, ALongLineWrittenOverSeveralScansIsReadOnceWhole) {
     const std::string line = claudeLine("msg_a", kNow - 1h, {1, 2, 3, 4});
     // A long line: the text of the reply grows far past the read size.
     const std::string before = line.substr(0, line.find("Done."));
@@ -252,15 +379,15 @@ TEST_F(UsageScannerTest, ALongLineWrittenOverSeveralScansIsReadOnWhereItStopped)
             append(claudeLog("a.jsonl"), more);
             written += more;
             EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
-            const auto& pending = state(usage, claudeLog("a.jsonl")).remainder;
-            EXPECT_EQ(pending.view(), written);
-            EXPECT_EQ(pending.capacity(), pending.size());
+            // None of it is held: the scan knows only how far the file holds no line feed.
+            EXPECT_EQ(state(usage, claudeLog("a.jsonl")).offset, previous.size());
+            EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, written.size());
         }
         append(claudeLog("a.jsonl"), after + claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
         const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
         EXPECT_EQ(snapshot.claude.today.calls, 3);
         EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{3, 2, 3, 4}));
-        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).remainder.capacity(), 0u);
+        EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, 0u);
     }
 }
 
@@ -312,6 +439,77 @@ TEST_F(UsageScannerTest, CodexRunningTotalsCountTheirIncreases) {
         EXPECT_EQ(snapshot.codex.windowMinutes, 300);
         EXPECT_EQ(snapshot.codex.resetsAt, base + 2min + 1h);
         EXPECT_EQ(snapshot.codex.windows, (std::vector<QuotaWindow>{{300, 30.0, base + 2min + 1h, false}}));
+    }
+}
+
+TEST_F(UsageScannerTest, CountsTooLargeToPackStayExact) {
+    // A call's counts are packed in 24 bits each unless one is larger.
+    const TokenUsage large{3, 20'000'000, 5'000'000'000, 16'777'216};
+    const TokenUsage larger{3, 20'000'001, 5'000'000'000, 16'777'216};
+    test::writeFile(claudeLog("a.jsonl"), claudeLine("msg_a", kNow - 30min, {1, 1, 0, 0}) +
+                                              claudeLine("msg_a", kNow - 30min, larger));
+    test::writeFile(claudeLog("b.jsonl"), claudeLine("msg_a", kNow - 30min, large) +
+                                              claudeLine("msg_b", kNow - 30min, {16'777'215, 0, 0, 0}));
+    auto usage = scanner();
+    UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens, (larger + TokenUsage{16'777'215, 0, 0, 0}));
+    EXPECT_EQ(snapshot.claude.hourTokens, larger.total() + 16'777'215);
+
+    fs::remove(claudeLog("a.jsonl"));
+    snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens, (large + TokenUsage{16'777'215, 0, 0, 0}));
+    EXPECT_NEAR(snapshot.claude.today.cost,
+                Pricing::cost(large, "claude-sonnet-4-5") +
+                    Pricing::cost({16'777'215, 0, 0, 0}, "claude-sonnet-4-5"),
+                1e-6);
+}
+
+// A resumed Codex session writes a new rollout of the same session whose totals go on from the
+// earlier one's, some first repeating its lines: only the new turns count.
+TEST_F(UsageScannerTest, AResumedCodexSessionCountsOnlyItsNewTurns) {
+    const TimePoint start = kNow - 50min;
+    const std::string earlier = codexTurn(start, 100, 100) + codexTurn(start + 1min, 250, 150);
+    const std::string resumed = codexTurn(start + 10min, 400, 150) + codexTurn(start + 11min, 450, 50);
+    struct Case {
+        const char* name;
+        std::string first, second;
+        // Output tokens with both files, without the first, and calls with both.
+        std::int64_t both, withoutFirst, calls;
+    };
+    const Case cases[] = {
+        {"resumed", codexMeta("s1", start) + earlier, codexMeta("s1", start + 10min) + resumed, 450, 200, 4},
+        {"resumed after the earlier lines", codexMeta("s1", start) + earlier,
+         codexMeta("s1", start + 10min) + earlier + resumed, 450, 450, 4},
+        // Without its turn beside it, a first total counts whole, as it always did.
+        {"resumed without the turn's usage", codexMeta("s1", start) + earlier,
+         codexMeta("s1", start + 10min) + codexLine(start + 10min, 400) + codexLine(start + 11min, 450), 700,
+         450, 4},
+        {"another session", codexMeta("s1", start) + earlier, codexMeta("s2", start + 10min) + earlier, 500,
+         250, 4},
+        {"no session named", earlier, earlier, 500, 250, 4},
+        {"fresh rollout", codexMeta("s1", start) + earlier, "", 250, 0, 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool together : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (together ? ", together" : ", resumed file later"));
+            fs::remove_all(home / ".codex");
+            test::writeFile(codexLog("rollout-a.jsonl"), c.first);
+            auto usage = scanner();
+            if (!together) {
+                usage.scan(8, kUtc, kNow);
+            }
+            test::writeFile(codexLog("rollout-b.jsonl"), c.second);
+            UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+            EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{0, c.both, 0, 0}));
+            EXPECT_EQ(snapshot.codex.today.calls, c.calls);
+            EXPECT_EQ(snapshot.codex.hourTokens, c.both);
+
+            // The earlier rollout's totals stay while the later one holds them too.
+            fs::remove(codexLog("rollout-a.jsonl"));
+            snapshot = usage.scan(8, kUtc, kNow);
+            EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{0, c.withoutFirst, 0, 0}));
+            EXPECT_EQ(snapshot.codex.hourTokens, c.withoutFirst);
+        }
     }
 }
 
@@ -487,13 +685,12 @@ TEST_F(UsageScannerTest, AnOverlongLineIsDroppedUpToItsLineFeed) {
     append(claudeLog("a.jsonl"), std::string(UsageScanner::pendingLineLimit + 1, 'x'));
     auto usage = scanner();
     EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 1);
-    EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
 
-    // The rest of the long line goes too; the lines after it count.
+    // Once its line feed comes, the long line is passed over; the lines after it count.
     append(claudeLog("a.jsonl"),
            std::string(1000, 'y') + "\n" + claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
     EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
-    EXPECT_TRUE(state(usage, claudeLog("a.jsonl")).remainder.empty());
+    EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, 0u);
 }
 
 TEST_F(UsageScannerTest, ADeletedFileLeavesTheCounts) {
@@ -557,8 +754,8 @@ TEST_F(UsageScannerTest, LogsReadSideBySideAddUpLikeEachAlone) {
             const TimePoint at = kNow - std::chrono::hours(call * 7 + file);
             // Each call twice, as a placeholder and as the real count.
             for (const std::int64_t output : {std::int64_t{1}, std::int64_t{100 + file + call}}) {
-                const std::string line =
-                    claudeLine("msg_" + std::to_string(call), at, {file, output, call, 0});
+                const std::string line = claudeLine(
+                    "msg_" + std::to_string(file) + "_" + std::to_string(call), at, {file, output, call, 0});
                 records.push_back(*UsageParser::claude(line));
                 claude += line + padding;
             }

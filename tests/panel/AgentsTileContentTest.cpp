@@ -6,6 +6,11 @@ using namespace orlavo;
 
 namespace {
 
+// How a builder shows a text from outside: in a first-strong isolate.
+std::string isolated(const std::string& text) {
+    return "\u2068" + text + "\u2069";
+}
+
 AgentSession session(std::string id, AgentState state, AgentTool tool = AgentTool::claude,
                      std::optional<std::string> summary = std::nullopt,
                      std::string name = "Checkout redesign", std::string project = "shop-app") {
@@ -91,8 +96,8 @@ TEST(AgentsTileContent, RowByState) {
         EXPECT_EQ(row.stateLabel, c.label);
         EXPECT_EQ(row.summary.has_value(), c.summaryShown) << c.label;
         // The spoken label keeps the summary whatever is shown.
-        EXPECT_EQ(row.accessibleName, std::string("Codex session Checkout redesign, ") + c.label +
-                                          ". Tests pass. Ready for review.");
+        EXPECT_EQ(row.accessibleName, "Codex session " + isolated("Checkout redesign") + ", " + c.label +
+                                          ". " + isolated("Tests pass. Ready for review."));
         EXPECT_EQ(row.badge, toolBadge(false));
     }
 }
@@ -102,13 +107,49 @@ TEST(AgentsTileContent, ProjectOnlyWhenItDiffersAndNoSummaryNoTail) {
         session("s", AgentState::finished, AgentTool::claude, std::nullopt, "api", "api"));
     EXPECT_EQ(same.project, std::nullopt);
     EXPECT_EQ(same.summary, std::nullopt);
-    EXPECT_EQ(same.accessibleName, "Claude Code session api, Finished. ");
+    EXPECT_EQ(same.accessibleName, "Claude Code session " + isolated("api") + ", Finished. ");
     EXPECT_EQ(same.badge, toolBadge(true));
 
     const AgentRowContent differs = AgentsTileContent::row(
         session("s", AgentState::finished, AgentTool::claude, std::nullopt, "api", "API"));
-    EXPECT_EQ(differs.project, "API");
-    EXPECT_EQ(differs.name, "api");
+    EXPECT_EQ(differs.project, isolated("API"));
+    EXPECT_EQ(differs.name, isolated("api"));
+}
+
+TEST(AgentsTileContent, TextsFromTheToolsAreIsolatedAndCapped) {
+    std::string marks;
+    for (int i = 0; i < 40'000; ++i) {
+        marks += "\u0301";
+    }
+    const struct {
+        const char* label;
+        std::string name;
+        std::string project;
+        std::string summary;
+        std::string shownName;
+        std::string shownProject;
+        std::string shownSummary;
+    } cases[] = {
+        {"overrides removed", "\u202Egnp.exe", "\u202Dapp\u202C", "Done \u2067\u05D0\u2069 ok",
+         isolated("gnp.exe"), isolated("app"), isolated("Done \u05D0 ok")},
+        {"right-to-left names keep their direction inside", "\u05E9\u05DC\u05D5\u05DD", "app", "ok",
+         isolated("\u05E9\u05DC\u05D5\u05DD"), isolated("app"), isolated("ok")},
+        {"a megabyte name", std::string(1 << 20, 'n'), std::string(121, 'p'), std::string(91, 's'),
+         isolated(std::string(119, 'n') + "\u2026"), isolated(std::string(119, 'p') + "\u2026"),
+         isolated(std::string(89, 's') + "\u2026")},
+        {"one character with 40,000 marks", "a" + marks, "app", "b" + marks,
+         isolated("a" + marks.substr(0, 2 * 478) + "\u2026"), isolated("app"),
+         isolated("b" + marks.substr(0, 2 * 358) + "\u2026")},
+    };
+    for (const auto& c : cases) {
+        const AgentRowContent row = AgentsTileContent::row(
+            session("s", AgentState::needsYou, AgentTool::claude, c.summary, c.name, c.project));
+        EXPECT_EQ(row.name, c.shownName) << c.label;
+        EXPECT_EQ(row.project, c.shownProject) << c.label;
+        EXPECT_EQ(row.summary, c.shownSummary) << c.label;
+        EXPECT_EQ(row.accessibleName, "Claude Code session " + c.shownName + ", Needs you. " + c.shownSummary)
+            << c.label;
+    }
 }
 
 // A row of 372 with a state label of 60: the dot, badge, gaps and spacer leave 235 for three texts.

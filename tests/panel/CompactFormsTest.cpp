@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEvent>
+#include <QTimer>
 
 #include "panel/Cards.h"
 #include "panel/CompactForms.h"
@@ -14,6 +19,7 @@
 #include "panel/OffscreenWorkspace.h"
 #include "panel/StatusGlyphs.h"
 #include "panel/Symbols.h"
+#include "panel/TextStyles.h"
 #include "panel/ViewContext.h"
 #include "panel/WidgetProbes.h"
 #include "panel/WorkspaceView.h"
@@ -99,19 +105,27 @@ TEST_F(CompactFormsTest, AttentionPulseRepaintsOnlyItsDotAndStopsUnderReduceMoti
         const Size size = demo.panelSize();
         island.resize(static_cast<int>(size.width), static_cast<int>(size.height));
         island.show();
-        runEventsFor(50);
+        // The first paints are done before the log starts.
+        processPendingEvents();
         auto* content = island.findChild<CompactIsland*>("compactIslandContent");
         ASSERT_NE(content, nullptr);
         EXPECT_EQ(content->pulse()->running(), !reduce);
         PaintLog log;
         content->status()->installEventFilter(&log);
-        runEventsFor(1000);
+        QElapsedTimer clock;
+        clock.start();
         if (reduce) {
+            // Nothing within a second.
+            runEventsFor(1000);
             EXPECT_TRUE(log.rects.empty());
         } else {
-            // At most 15 frames a second, each only the dot's square.
-            EXPECT_GE(log.rects.size(), 3U);
-            EXPECT_LE(log.rects.size(), 16U);
+            ASSERT_TRUE(runEventsUntil([&] { return log.rects.size() >= 3; }));
+            // At most 15 frames a second: a frame's timer fires at most once per interval, less 5 %
+            // of leeway; a busy machine only makes frames later.
+            const qint64 elapsed = clock.elapsed();
+            EXPECT_LE(static_cast<qint64>(log.rects.size()),
+                      1 + elapsed * 100 / (95 * content->pulse()->timer()->interval()))
+                << "in " << elapsed << " ms";
             for (const QRect& rect : log.rects) {
                 EXPECT_LE(rect.width(), 18);
                 EXPECT_LT(rect.right(), content->status()->width() / 2);
@@ -131,6 +145,11 @@ TEST_F(CompactFormsTest, IslandFocusHidesTheBatteryPercentAndCutsOnlyTheTrack) {
     runEventsFor(5);
     EXPECT_TRUE(shows("islandFocus"));
     EXPECT_EQ(island->focus()->accessibleName(), "Paused, 25:00 remaining");
+    // Its countdown is measured at 11.5 points, as it is drawn, not at 12.
+    const double countdown = TextStyles::ExactFont(TextStyles::system(11.5, QFont::Medium)).advance("25:00");
+    EXPECT_LT(countdown, QFontMetricsF(TextStyles::system(12, QFont::Medium)).horizontalAdvance("25:00") - 1);
+    EXPECT_EQ(island->focus()->sizeHint().width(),
+              static_cast<int>(std::ceil(FocusIndicatorContent::kDotSize + 5 + countdown)));
     EXPECT_FALSE(island->battery()->content().percentText.has_value());
 
     model->setNowPlayingEnabled(true);
@@ -165,6 +184,66 @@ TEST_F(CompactFormsTest, PillShowsCountAndLimitGroupsAndOpens) {
     EXPECT_TRUE(pill->focus()->accessibleName().isEmpty() || pill->focus()->accessibleName() == "25:00");
     QImage image = renderWidget(*pill->focus());
     EXPECT_TRUE(holds(image, Theme::blue().resolve(Appearance::dark), QRect(0, 0, 6, image.height() - 1)));
+}
+
+// With the battery, the limit, the agents and a focus run the pill is as wide as its row and cuts
+// nothing; where the screen gives less, the title gives way first, then the reset, each with an
+// ellipsis, and the battery keeps its size.
+TEST_F(CompactFormsTest, PillIsAsWideAsItsRowAndGivesUpTheTitleFirst) {
+    make(true, false);
+    model->setClock(FocusCardContent::press(FocusCardContent::Action::start, {}, 25, harness.current));
+    runEventsFor(20);
+    resize();
+    auto* pill = find<CompactPill>("compactPillContent");
+    ASSERT_TRUE(pill->content().agents && pill->content().limit && pill->content().battery &&
+                pill->content().focus);
+    const CompactPillContent::Widths widths = pill->widths();
+    EXPECT_GT(widths.natural(), CompactPillContent::kWidth);
+    EXPECT_EQ(model->panelSize(), (Size{std::ceil(widths.natural()), 40}));
+    EXPECT_EQ(view->width(), static_cast<int>(std::ceil(widths.natural())));
+
+    const auto* title = find<QWidget>("pillTitle");
+    const auto check = [&](const char* name, int width, const std::function<bool(const QString&)>& titleShown,
+                           const std::function<bool(const QString&)>& limitShown) {
+        SCOPED_TRACE(name);
+        view->resize(width, 40);
+        runEventsFor(5);
+        renderWidget(*view);
+        // A line given no width shows nothing.
+        const QString titleText = title->width() > 0 ? compact::shownText(title) : QString();
+        EXPECT_TRUE(titleShown(titleText)) << titleText.toStdString();
+        EXPECT_TRUE(limitShown(compact::shownText(pill->limit())))
+            << compact::shownText(pill->limit()).toStdString();
+        EXPECT_EQ(pill->battery()->width(), pill->battery()->sizeHint().width());
+        // Side by side in order, inside the row.
+        int right = 0;
+        const std::vector<const QWidget*> row = {
+            find<QWidget>("pillMark"), title,         pill->agents(),    pill->limit(),
+            pill->battery(),           pill->focus(), pill->openButton()};
+        for (const QWidget* piece : row) {
+            if (piece->width() > 0) {
+                EXPECT_GE(piece->x(), right) << piece->objectName().toStdString();
+                right = piece->geometry().right() + 1;
+            }
+        }
+        EXPECT_LE(right, pill->width());
+    };
+    const QString limit = QString::fromStdString(pill->content().limit->text);
+    const QString percent = QString::fromStdString(pill->content().limit->percent);
+    const auto whole = [](const QString& expected) {
+        return [expected](const QString& shown) { return shown == expected; };
+    };
+    const auto cut = [](const QString& start) {
+        return [start](const QString& shown) {
+            return shown.startsWith(start) && shown.endsWith(QChar(0x2026));
+        };
+    };
+    const int natural = static_cast<int>(std::ceil(widths.natural()));
+    check("natural", natural, whole("Orlavo"), whole(limit));
+    check("a little short", natural - 20, cut("O"), whole(limit));
+    check(
+        "short by more than the title", natural - static_cast<int>(widths.title) - 25,
+        [](const QString& shown) { return shown.size() <= 1; }, cut(percent + " "));
 }
 
 TEST_F(CompactFormsTest, BudgetStripOpensSettingsOnMonitorsAndPaintsItsStatus) {

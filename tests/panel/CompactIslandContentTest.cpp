@@ -50,7 +50,7 @@ TEST(CompactIslandContent, StatusPriorityFallsThroughRowByRow) {
         Status status;
         const char* text;
     } cases[] = {
-        {"track over everything", [](CompactInputs&) {}, Status::track, "Clair de lune"},
+        {"track over everything", [](CompactInputs&) {}, Status::track, "\u2068Clair de lune\u2069"},
         {"paused track gives the meeting", [](CompactInputs& in) { in.nowPlaying->playing = false; },
          Status::meeting, "in 5m"},
         {"now playing off gives the meeting", [](CompactInputs& in) { in.nowPlayingEnabled = false; },
@@ -89,6 +89,22 @@ TEST(CompactIslandContent, StatusPriorityFallsThroughRowByRow) {
         const CompactIslandContent island = CompactIslandContent::build(inputs);
         EXPECT_EQ(island.status, c.status) << c.name;
         EXPECT_EQ(island.text, c.text) << c.name;
+    }
+}
+
+TEST(CompactIslandContent, TrackTitleIsIsolatedAndCapped) {
+    const struct {
+        const char* label;
+        std::string title;
+        std::string text;
+    } cases[] = {
+        {"an override stays inside the title", "\u202Eeltit", "\u2068eltit\u2069"},
+        {"a megabyte title", std::string(1 << 20, 't'), "\u2068" + std::string(119, 't') + "\u2026\u2069"},
+    };
+    for (const auto& c : cases) {
+        CompactInputs inputs = everything();
+        inputs.nowPlaying->title = c.title;
+        EXPECT_EQ(CompactIslandContent::build(inputs).text, c.text) << c.label;
     }
 }
 

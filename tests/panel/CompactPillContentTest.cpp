@@ -64,6 +64,8 @@ TEST(CompactPillContent, LimitGroupWithoutTheResetInItsLabel) {
         ASSERT_EQ(pill.limit.has_value(), c.text.has_value()) << c.used.value_or(-1);
         if (c.text) {
             EXPECT_EQ(pill.limit->text, *c.text);
+            // What stays when the row runs out of room.
+            EXPECT_EQ(pill.limit->percent, c.text->substr(0, c.text->find(' ')));
             EXPECT_EQ(pill.limit->symbolColor, c.tint);
             EXPECT_EQ(pill.limit->symbol, "gauge.with.needle.fill");
             EXPECT_EQ(pill.limit->accessibleName, c.label);
@@ -110,4 +112,24 @@ TEST(CompactPillContent, BatteryKeepsItsPercentWhileFocusIsPaused) {
     EXPECT_EQ(CompactPillContent::build(inputs).focus->dot, ColorRole::blue);
     inputs.focus = FocusClock::Phase::idle;
     EXPECT_FALSE(CompactPillContent::build(inputs).focus);
+}
+
+TEST(CompactPillContent, RowGivesUpTheTitleFirstThenTheReset) {
+    // 150 points that never shrink, a 50-point title, a 90-point limit of which 40 always stay.
+    const CompactPillContent::Widths widths{150, 50, 90, 40};
+    EXPECT_EQ(widths.natural(), 290);
+    const struct {
+        const char* name;
+        double width;
+        CompactPillContent::Fit fit;
+    } cases[] = {
+        {"room to spare", 400, {50, 90}},         {"just enough", 290, {50, 90}},
+        {"the title gives first", 270, {30, 90}}, {"then the reset", 220, {0, 70}},
+        {"the percent stays", 150, {0, 40}},      {"even beyond", 100, {0, 40}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompactPillContent::fit(widths, c.width), c.fit) << c.name;
+    }
+    // Without a limit only the title gives.
+    EXPECT_EQ(CompactPillContent::fit({150, 50, 0, 0}, 180), (CompactPillContent::Fit{30, 0}));
 }

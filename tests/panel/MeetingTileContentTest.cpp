@@ -122,8 +122,8 @@ TEST(MeetingTileContent, ContentAndButtonByStatus) {
          ""},
         {"full, no meeting", CalendarAuthorization::fullAccess, none, "No more meetings today",
          "Enjoy the quiet.", Kind::none, ""},
-        {"full, a meeting without a link", CalendarAuthorization::fullAccess, later, "Design review",
-         "in 7 min · 10:07–10:37", Kind::openCalendar, "Open Calendar"},
+        {"full, a meeting without a link", CalendarAuthorization::fullAccess, later,
+         "\u2068Design review\u2069", "in 7 min · 10:07–10:37", Kind::openCalendar, "Open Calendar"},
         {"an unknown status", static_cast<CalendarAuthorization>(9), later, "Connecting to your calendars…",
          "", Kind::none, ""},
     };
@@ -167,6 +167,26 @@ TEST(MeetingTileContent, JoinOnlyForWebLinks) {
         } else {
             EXPECT_TRUE(tile.button.link.isEmpty()) << c.link;
         }
+    }
+}
+
+TEST(MeetingTileContent, TitleIsIsolatedAndCapped) {
+    const struct {
+        const char* label;
+        std::string title;
+        std::string headline;
+    } cases[] = {
+        {"an override stays inside the title", "Standup \u202Egnp.exe", "\u2068Standup gnp.exe\u2069"},
+        {"right-to-left title", "\u05E4\u05D2\u05D9\u05E9\u05D4",
+         "\u2068\u05E4\u05D2\u05D9\u05E9\u05D4\u2069"},
+        {"a megabyte title", std::string(1 << 20, 'm'), "\u2068" + std::string(119, 'm') + "\u2026\u2069"},
+    };
+    for (const auto& c : cases) {
+        std::optional<Meeting> next = meeting(kNow + 7min, kNow + 37min);
+        next->title = c.title;
+        const MeetingTileContent tile = MeetingTileContent::build(inputs(next));
+        EXPECT_EQ(tile.headline, c.headline) << c.label;
+        EXPECT_EQ(tile.detail, "in 7 min · 10:07–10:37") << c.label;
     }
 }
 

@@ -94,7 +94,7 @@ TEST_F(ReduceMotionTest, FollowsTheDesktopsAnimationsSetting) {
     // Other settings, and a value that is not a boolean, change nothing.
     portal.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1U);
     portal.announce(kGroup, QStringLiteral("gtk-theme"), false);
-    runEventsFor(100);
+    deliverPending(portal.connection(), QDBusConnection(QStringLiteral("client")));
     EXPECT_FALSE(preference.reduceMotion());
     portal.announce(kGroup, kKey, false);
     ASSERT_TRUE(runEventsUntil([&] { return preference.reduceMotion(); }));
@@ -120,7 +120,7 @@ TEST_F(ReduceMotionTest, WithoutAPortalMotionStaysOn) {
         GTEST_SKIP() << "dbus-daemon is not installed";
     }
     PortalMotionPreference preference(bus.connect(QStringLiteral("client")));
-    runEventsFor(200);
+    answerPortalQuestions(QDBusConnection(QStringLiteral("client")));
     EXPECT_FALSE(preference.reduceMotion());
 }
 
@@ -132,7 +132,7 @@ TEST_F(ReduceMotionTest, TheEnvironmentForcesItOn) {
         PortalMotionPreference preference(bus.connect(QStringLiteral("client")));
         EXPECT_TRUE(preference.reduceMotion());
         portal.announce(kGroup, kKey, true);
-        runEventsFor(100);
+        deliverPending(portal.connection(), QDBusConnection(QStringLiteral("client")));
         EXPECT_TRUE(preference.reduceMotion());
     }
     PortalMotionPreference offline(QDBusConnection(QStringLiteral("not connected")));

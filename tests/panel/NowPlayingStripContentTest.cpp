@@ -44,15 +44,44 @@ TEST(NowPlayingStripContent, PlayingAndPaused) {
         const NowPlayingStripContent strip = NowPlayingStripContent::build(track(c.playing), c.reduceMotion);
         EXPECT_EQ(strip.artworkSymbol, c.artwork);
         EXPECT_EQ(strip.symbolEffect, c.effect) << c.playing << c.reduceMotion;
-        EXPECT_EQ(strip.title, "Blue in Green");
-        EXPECT_EQ(strip.subtitle, "Miles Davis · Spotify");
-        EXPECT_EQ(strip.accessibleName, "Now playing Blue in Green by Miles Davis in Spotify");
+        EXPECT_EQ(strip.title, "\u2068Blue in Green\u2069");
+        EXPECT_EQ(strip.subtitle, "\u2068Miles Davis\u2069 · \u2068Spotify\u2069");
+        EXPECT_EQ(strip.accessibleName,
+                  "Now playing \u2068Blue in Green\u2069 by \u2068Miles Davis\u2069 in \u2068Spotify\u2069");
         EXPECT_EQ(strip.buttons[0],
                   (TransportButtonContent{"backward.fill", "Previous track", "previous track"}));
         EXPECT_EQ(strip.buttons[1], (TransportButtonContent{c.playSymbol, c.playLabel, "playpause"}));
         EXPECT_EQ(strip.buttons[2], (TransportButtonContent{"forward.fill", "Next track", "next track"}));
     }
     EXPECT_EQ(NowPlayingStripContent::kHeight, 56);
+}
+
+TEST(NowPlayingStripContent, TrackTextsAreIsolatedAndCapped) {
+    const struct {
+        const char* label;
+        NowPlaying track;
+        std::string title;
+        std::string subtitle;
+    } cases[] = {
+        {"an override in the title stays inside it",
+         {"\u202EVLC", "org.mpris.MediaPlayer2.vlc", "\u202Eeltit", "\u2066Artist", true},
+         "\u2068eltit\u2069",
+         "\u2068Artist\u2069 · \u2068VLC\u2069"},
+        {"a megabyte title",
+         {"Spotify", "org.mpris.MediaPlayer2.spotify", std::string(1 << 20, 't'), std::string(200, 'a'),
+          true},
+         "\u2068" + std::string(119, 't') + "\u2026\u2069",
+         "\u2068" + std::string(119, 'a') + "\u2026\u2069 · \u2068Spotify\u2069"},
+        {"no artist",
+         {"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "", true},
+         "\u2068Song\u2069",
+         " · \u2068Spotify\u2069"},
+    };
+    for (const auto& c : cases) {
+        const NowPlayingStripContent strip = NowPlayingStripContent::build(c.track, false);
+        EXPECT_EQ(strip.title, c.title) << c.label;
+        EXPECT_EQ(strip.subtitle, c.subtitle) << c.label;
+    }
 }
 
 TEST(NowPlayingStripContent, TransportGoesToTheCurrentTracksPlayerOnly) {

@@ -77,12 +77,13 @@ TEST(ShelfContent, PresentItemOffersTheWholeMenu) {
     const ShelfItemContent content =
         ShelfItemContent::build(item(1, "Quarterly report with a long name.pdf"), "/home/user/Quarterly.pdf");
     EXPECT_FALSE(content.missing);
-    EXPECT_EQ(content.name, "Quarterly report with a long name.pdf");
+    EXPECT_EQ(content.name, "\u2068Quarterly report with a long name.pdf\u2069");
     EXPECT_EQ(content.file, std::filesystem::path("/home/user/Quarterly.pdf"));
+    EXPECT_EQ(content.iconSymbol, "");
     EXPECT_EQ(content.iconOpacity, 1);
     EXPECT_EQ(content.nameColor, ColorRole::secondary);
-    EXPECT_EQ(content.tooltip, "/home/user/Quarterly.pdf");
-    EXPECT_EQ(content.accessibleName, "Quarterly report with a long name.pdf");
+    EXPECT_EQ(content.tooltip, "\u2068/home/user/Quarterly.pdf\u2069");
+    EXPECT_EQ(content.accessibleName, "\u2068Quarterly report with a long name.pdf\u2069");
     const std::vector<ShelfMenuEntry> menu = {
         {Kind::open, "Open"},  {Kind::preview, "Preview"},          {Kind::showInFolder, "Show in Folder"},
         {Kind::separator, ""}, {Kind::remove, "Remove from Shelf"},
@@ -94,10 +95,11 @@ TEST(ShelfContent, MissingItemIsDimmedAndOffersOnlyRemoval) {
     const ShelfItemContent content = ShelfItemContent::build(item(2, "notes.md"), std::nullopt);
     EXPECT_TRUE(content.missing);
     EXPECT_FALSE(content.file);
+    EXPECT_EQ(content.iconSymbol, "questionmark.folder");
     EXPECT_EQ(content.iconOpacity, 0.4);
     EXPECT_EQ(content.nameColor, ColorRole::tertiary);
-    EXPECT_EQ(content.tooltip, "notes.md is no longer available");
-    EXPECT_EQ(content.accessibleName, "notes.md, missing");
+    EXPECT_EQ(content.tooltip, "\u2068notes.md\u2069 is no longer available");
+    EXPECT_EQ(content.accessibleName, "\u2068notes.md\u2069, missing");
     EXPECT_EQ(content.menu, (std::vector<ShelfMenuEntry>{{Kind::remove, "Remove from Shelf"}}));
 }
 
@@ -108,9 +110,37 @@ TEST(ShelfContent, ItemsKeepShelfOrder) {
     const ShelfContent content = ShelfContent::build(inputs);
     ASSERT_EQ(content.items.size(), 3u);
     EXPECT_EQ(content.items[0].item, inputs.items[0].item);
-    EXPECT_EQ(content.items[1].name, "b.txt");
+    EXPECT_EQ(content.items[1].name, "\u2068b.txt\u2069");
     EXPECT_TRUE(content.items[1].missing);
-    EXPECT_EQ(content.items[2].name, "c.txt");
+    EXPECT_EQ(content.items[2].name, "\u2068c.txt\u2069");
+}
+
+TEST(ShelfContent, FileNamesAndPathsAreIsolatedAndCapped) {
+    const std::string longName(300, 'f');
+    const std::string longPath = "/" + std::string(5000, 'd');
+    const struct {
+        const char* label;
+        std::string name;
+        std::optional<std::filesystem::path> file;
+        std::string shownName;
+        std::string tooltip;
+    } cases[] = {
+        {"an override can't turn an executable into a picture", "\u202Egnp.exe", "/home/user/\u202Egnp.exe",
+         "\u2068gnp.exe\u2069", "\u2068/home/user/gnp.exe\u2069"},
+        {"missing, with an override", "\u202Egnp.exe", std::nullopt, "\u2068gnp.exe\u2069",
+         "\u2068gnp.exe\u2069 is no longer available"},
+        {"a name from an edited settings file", longName, "/f",
+         "\u2068" + longName.substr(0, 254) + "\u2026\u2069", "\u2068/f\u2069"},
+        {"a path beyond the cap", "d", longPath, "\u2068d\u2069",
+         "\u2068" + longPath.substr(0, 1023) + "\u2026\u2069"},
+        {"a path that isn't UTF-8", "a\xFF", "/tmp/a\xFF", "\u2068a\uFFFD\u2069", "\u2068/tmp/a\uFFFD\u2069"},
+    };
+    for (const auto& c : cases) {
+        const ShelfItemContent content = ShelfItemContent::build(item(7, c.name), c.file);
+        EXPECT_EQ(content.name, c.shownName) << c.label;
+        EXPECT_EQ(content.tooltip, c.tooltip) << c.label;
+        EXPECT_EQ(content.file, c.file) << c.label;
+    }
 }
 
 TEST(ShelfContent, DropKeepsLocalFilesInOrderOrIsRefused) {

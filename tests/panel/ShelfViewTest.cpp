@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -8,15 +9,20 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBrowser>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <fcntl.h>
@@ -25,6 +31,7 @@
 
 #include "model/AppModelFakes.h"
 #include "panel/ShelfView.h"
+#include "panel/TextStyles.h"
 #include "platform/FilePreview.h"
 #include "support/TemporaryFolder.h"
 #include "support/WidgetApplication.h"
@@ -34,6 +41,26 @@ using namespace orlavo::test;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Pixels of `image` inside `rect` that something was drawn on.
+int drawnPixels(const QImage& image, const QRect& rect) {
+    int drawn = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
+// What a widget paints itself, on a transparent image at a scale.
+QImage rendered(QWidget& widget, double scale) {
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
 
 // A shelf over a model of fakes, whose desktop actions are only written down.
 struct ShelfFixture : ::testing::Test {
@@ -177,6 +204,7 @@ TEST_F(ShelfFixture, PresentItemOpensPreviewsShowsDragsAndIsRemoved) {
     trigger(*menu, QStringLiteral("Preview"));
     EXPECT_EQ(view.preview(), folder / "notes.txt");
     ASSERT_NE(view.previewWindow(), nullptr);
+    ASSERT_TRUE(runEventsUntil([&] { return view.previewWindow() && view.previewWindow()->loaded(); }));
     auto* text = view.previewWindow()->findChild<QPlainTextEdit*>(QStringLiteral("previewText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("<b>not bold</b>"));
@@ -193,7 +221,7 @@ TEST_F(ShelfFixture, PresentItemOpensPreviewsShowsDragsAndIsRemoved) {
     EXPECT_TRUE(view.itemViews().empty());
 }
 
-TEST_F(ShelfFixture, MissingItemOffersOnlyRemoval) {
+TEST_F(ShelfFixture, MissingItemShowsTheQuestionMarkFolderAndOffersOnlyRemoval) {
     writeFile(folder / "gone.txt", "x");
     model.addToShelf({folder / "gone.txt"});
     fs::remove(folder / "gone.txt");
@@ -201,8 +229,14 @@ TEST_F(ShelfFixture, MissingItemOffersOnlyRemoval) {
     ShelfItemView* item = onlyItem();
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->content().missing);
-    EXPECT_EQ(item->accessibleName(), QStringLiteral("gone.txt, missing"));
+    EXPECT_EQ(item->accessibleName(), QStringLiteral("\u2068gone.txt\u2069, missing"));
     EXPECT_EQ(item->draggable().payload(), nullptr);
+
+    ASSERT_EQ(item->content().iconSymbol, "questionmark.folder");
+    const int size = static_cast<int>(ShelfItemContent::kIconSize);
+    const QRect icon((item->width() - size) / 2, static_cast<int>(ShelfItemContent::kVerticalPadding), size,
+                     size);
+    EXPECT_GT(drawnPixels(rendered(*item, 1), icon), size * size / 10);
 
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -223,14 +257,135 @@ TEST_F(ShelfFixture, ManyItemsScrollSideways) {
     }
     model.addToShelf(files);
     view.show();
-    runEventsFor(100);
     QScrollBar* bar = view.scrollArea()->horizontalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(runEventsUntil([&] { return bar->maximum() > 0; }));
     QWheelEvent wheel(QPointF(50, 40), view.scrollArea()->mapToGlobal(QPointF(50, 40)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.scrollArea()->viewport(), &wheel);
     EXPECT_GT(bar->value(), 0);
     view.hide();
+}
+
+TEST_F(ShelfFixture, EmptyShelfDashesAreFivePointsOnFourOff) {
+    view.resize(420, static_cast<int>(ShelfContent::kHeight));
+    ASSERT_TRUE(view.content().dashed);
+    for (const double scale : {1.0, 2.0}) {
+        const QImage image = rendered(view, scale);
+        // Along the top edge, clear of the corners: where the border is drawn over the card's fill.
+        std::vector<std::pair<bool, int>> runs;
+        for (int x = static_cast<int>(40 * scale); x < image.width() - static_cast<int>(40 * scale); ++x) {
+            const bool border = image.pixel(x, 0) != image.pixel(x, static_cast<int>(4 * scale));
+            if (runs.empty() || runs.back().first != border) {
+                runs.emplace_back(border, 0);
+            }
+            ++runs.back().second;
+        }
+        ASSERT_GE(runs.size(), 6U) << scale;
+        // The first and last runs are cut by the window chosen; the others are whole.
+        for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+            const double points = runs[i].second / scale;
+            EXPECT_NEAR(points, runs[i].first ? ShelfContent::kDash : ShelfContent::kDashGap, 1.01)
+                << "scale " << scale << ", run " << i;
+        }
+    }
+}
+
+TEST(ShelfItemViewFont, NamesAreNineAndAHalfPoints) {
+    ensureWidgetApplication();
+    const double height = QFontMetricsF(ShelfItemView::nameFont()).height() * ShelfItemView::kNameScale;
+    EXPECT_GT(height, QFontMetricsF(TextStyles::system(9)).height());
+    EXPECT_LT(height, QFontMetricsF(TextStyles::system(10)).height());
+}
+
+TEST(ShelfActions, TheDesktopOpensOnlyRegularFilesAndFolders) {
+    ensureWidgetApplication();
+    TemporaryFolder folder;
+    const fs::path base = fs::canonical(folder.path());
+    writeFile(base / "notes.txt", "x");
+    fs::create_directory(base / "docs");
+    ASSERT_EQ(::mkfifo((base / "pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink(base / "pipe.txt", base / "to-pipe.pdf");
+    fs::create_symlink(base / "notes.txt", base / "to-notes");
+
+    // What would reach the desktop's opener is only written down.
+    QTextBrowser opener;
+    std::vector<QUrl> opened;
+    QObject::connect(&opener, &QTextBrowser::anchorClicked, [&](const QUrl& url) { opened.push_back(url); });
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "anchorClicked");
+    const ShelfActions desktop = ShelfActions::desktop();
+    for (const fs::path& refused :
+         {base / "pipe.txt", base / "to-pipe.pdf", fs::path("/dev/null"), base / "absent"}) {
+        desktop.open(refused);
+    }
+    EXPECT_TRUE(opened.empty());
+    desktop.open(base / "notes.txt");
+    desktop.open(base / "docs");
+    desktop.open(base / "to-notes");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const auto url = [](const fs::path& file) {
+        return QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    };
+    EXPECT_EQ(opened,
+              (std::vector<QUrl>{url(base / "notes.txt"), url(base / "docs"), url(base / "notes.txt")}));
+}
+
+TEST(PreviewWindow, ShowsAtOnceAndReadsOffTheMainThread) {
+    ensureWidgetApplication();
+    TemporaryFolder folder;
+    writeFile(folder / "big.png", "not read");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> offMainThread = false;
+    QThread* main = QThread::currentThread();
+    auto* window = new PreviewWindow(
+        folder / "big.png", [] {}, nullptr,
+        [&, released](const fs::path&, QSize box) {
+            offMainThread = QThread::currentThread() != main;
+            // The decode of a large image, held until the test lets it go.
+            released.wait_for(std::chrono::seconds(30));
+            FilePreview::Content content;
+            content.kind = FilePreview::Content::Kind::image;
+            content.image = QImage(box.boundedTo(QSize(64, 48)), QImage::Format_RGB32);
+            content.image.fill(Qt::red);
+            return content;
+        });
+    window->show();
+    // While the image is being decoded the window is up with the file's name.
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->loaded());
+    const auto* name = window->findChild<QLabel*>(QStringLiteral("previewName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("\u2068big.png\u2069"));
+    release.set_value();
+    ASSERT_TRUE(runEventsUntil([&] { return window->loaded(); }));
+    EXPECT_TRUE(offMainThread);
+    const auto* image = window->findChild<QLabel*>(QStringLiteral("previewImage"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixmap().size(), QSize(64, 48));
+    window->close();
+}
+
+TEST(PreviewWindow, ClosedBeforeTheReadEndsIsFine) {
+    ensureWidgetApplication();
+    TemporaryFolder folder;
+    writeFile(folder / "a.txt", "a");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> done = false;
+    auto* window = new PreviewWindow(
+        folder / "a.txt", [] {}, nullptr,
+        [&, released](const fs::path& file, QSize box) {
+            released.wait_for(std::chrono::seconds(30));
+            FilePreview::Content content = FilePreview::read(file, box);
+            done = true;
+            return content;
+        });
+    window->show();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    release.set_value();
+    ASSERT_TRUE(runEventsUntil([&] { return done.load(); }));
+    runEventsFor(50);
 }
 
 // What the preview reads.
@@ -245,7 +400,7 @@ TEST(FilePreview, NeverOpensAFifoAndRefusesWhatIsNotARegularFile) {
     for (const fs::path& path : {fifo, folder / "folder.txt", folder / "link.txt", fs::path("/dev/zero")}) {
         auto reading =
             std::async(std::launch::async, [path] { return FilePreview::read(path, QSize(100, 100)); });
-        if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        if (reading.wait_for(kPatience) != std::future_status::ready) {
             // Let a blocked reader go before failing.
             const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
             reading.wait();

@@ -62,8 +62,7 @@ TEST(StatusGlyphs, MicDotBreathesOnlyWhileShownWhateverReduceMotion) {
     dot.show();
     EXPECT_TRUE(dot.pulse());
     EXPECT_TRUE(dot.breathing());
-    runEventsFor(300);
-    EXPECT_GT(dot.glow().opacity, MicDotContent::kRest.opacity);
+    EXPECT_TRUE(runEventsUntil([&] { return dot.glow().opacity > MicDotContent::kRest.opacity; }));
     dot.hide();
     EXPECT_FALSE(dot.breathing());
     EXPECT_TRUE(dot.pulse());

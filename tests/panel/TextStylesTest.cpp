@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include "panel/TextStyles.h"
 #include "support/WidgetApplication.h"
@@ -50,15 +52,56 @@ TEST_F(TextStylesTest, NamedStylesInLogicalPixels) {
     }
 }
 
-TEST_F(TextStylesTest, FractionalSizesRoundToWholePixels) {
+namespace {
+
+// The rightmost column of the image that holds ink.
+int inkRight(const QImage& image) {
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(TextStylesTest, FractionalSizesAreKeptAndDrawnExactly) {
     struct Row {
         double size;
-        int pixels;
+        double kept;
     };
-    for (const Row row : {Row{11.5, 12}, Row{11.96, 12}, Row{9.2, 9}, Row{0.4, 13}}) {
+    // A size below half a pixel leaves the font as it was.
+    for (const Row row : {Row{11.5, 11.5}, Row{9.5, 9.5}, Row{12, 12}, Row{10.25, 10.25}, Row{0.4, 13}}) {
         QFont font = TextStyles::body();
         TextStyles::setSize(font, row.size);
-        EXPECT_EQ(QFontInfo(font).pixelSize(), row.pixels) << row.size;
+        EXPECT_NEAR(TextStyles::sizeOf(font), row.kept, 1e-6) << row.size;
+    }
+
+    const QString text = QStringLiteral("2 agents need you");
+    const auto exact = [](double size) {
+        return TextStyles::ExactFont(TextStyles::system(size, QFont::DemiBold));
+    };
+    // Whole sizes measure as Qt does; 11.5 as the face scaled, well apart from 11 and 12.
+    const QFontMetricsF twelve(TextStyles::system(12, QFont::DemiBold));
+    EXPECT_DOUBLE_EQ(exact(12).advance(text), twelve.horizontalAdvance(text));
+    EXPECT_DOUBLE_EQ(exact(12).height(), twelve.height());
+    EXPECT_NEAR(exact(11.5).advance(text), twelve.horizontalAdvance(text) * 11.5 / 12, 0.01);
+    EXPECT_GT(exact(11.5).advance(text), exact(11).advance(text) + 1);
+    EXPECT_LT(exact(11.5).advance(text), exact(12).advance(text) - 1);
+    EXPECT_LT(exact(11.5).height(), exact(12).height());
+
+    // And drawn so: the ink ends where the measure says.
+    for (const double size : {11.5, 12.0}) {
+        QImage image(200, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        exact(size).draw(painter, QPointF(0, 20), text);
+        painter.end();
+        EXPECT_NEAR(inkRight(image), exact(size).advance(text), 2) << size;
     }
 }
 

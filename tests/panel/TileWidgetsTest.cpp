@@ -95,7 +95,8 @@ TEST_F(TileWidgetsTest, DemoShowsTheRowsItsDataCallsFor) {
     const auto* alert = find<LimitAlertStrip>("limitAlertStrip");
     ASSERT_TRUE(alert->content());
     EXPECT_EQ(alert->accessibleName().toStdString(), alert->content()->accessibleName);
-    EXPECT_EQ(find<QWidget>("agentRow.demo-2")->accessibleName(), "Codex session API pagination, Working. ");
+    EXPECT_EQ(find<QWidget>("agentRow.demo-2")->accessibleName(),
+              QStringLiteral("Codex session \u2068API pagination\u2069, Working. "));
     EXPECT_TRUE(find<QWidget>("batteryGlyphView")->accessibleName().startsWith("Battery 20 percent"));
 }
 
@@ -199,7 +200,7 @@ TEST_F(TileWidgetsTest, MeetingTileFollowsThePermission) {
                     std::nullopt};
     harness.monitors->meetings(meeting, CalendarAuthorization::fullAccess);
     runEventsFor(5);
-    EXPECT_EQ(tile->content().headline, "Design review");
+    EXPECT_EQ(tile->content().headline, "\u2068Design review\u2069");
     ASSERT_NE(tile->button(), nullptr);
     EXPECT_TRUE(tile->button()->isVisibleTo(tile));
     EXPECT_EQ(tile->button()->accessibleName(), "Join meeting");
@@ -247,7 +248,8 @@ TEST_F(TileWidgetsTest, NowPlayingSendsToTheModelsTrack) {
     resize();
     ASSERT_TRUE(shows("nowPlayingStrip"));
     auto* strip = find<NowPlayingStrip>("nowPlayingStrip");
-    EXPECT_EQ(strip->accessibleName(), "Now playing Song by Band in Spotify");
+    EXPECT_EQ(strip->accessibleName(),
+              QStringLiteral("Now playing \u2068Song\u2069 by \u2068Band\u2069 in \u2068Spotify\u2069"));
     EXPECT_FALSE(strip->symbolEffectRunning());
 
     auto* play = find<QAbstractButton>("transport.1");

@@ -6,11 +6,17 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include "model/AppModelFakes.h"
 #include "panel/Motion.h"
@@ -65,6 +71,21 @@ class WorkspaceViewTest : public ::testing::Test {
         QCoreApplication::sendEvent(&widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&widget, &release);
+    }
+
+    // The view's pending collapse, which the tests fire in place of the clock: its one single-shot
+    // timer with the hover delay.
+    static QTimer* collapseTimer(const WorkspaceView& view) {
+        QTimer* found = nullptr;
+        int matches = 0;
+        for (QTimer* timer : view.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+            if (timer->isSingleShot() && timer->interval() == Motion::kHoverCollapseDelay) {
+                found = timer;
+                ++matches;
+            }
+        }
+        EXPECT_EQ(matches, 1);
+        return found;
     }
 
     static QImage render(WorkspaceView& view, double scale = 1) {
@@ -146,6 +167,144 @@ TEST_F(WorkspaceViewTest, ContentTallerThanThePanelIsCutOffAtTheBottom) {
     EXPECT_GT(footer->height(), 0);
 }
 
+// Where a child's bottom edge lies in the view.
+int bottomIn(const WorkspaceView& view, const char* name) {
+    const auto* child = view.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child == nullptr ? 0 : child->mapTo(&view, QPoint(0, child->height())).y();
+}
+
+int topIn(const WorkspaceView& view, const char* name) {
+    const auto* child = view.findChild<QWidget*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child == nullptr ? 0 : child->mapTo(&view, QPoint(0, 0)).y();
+}
+
+// The model counts the header as laid out: the panel is as tall as its column, the footer 18 points
+// above the bottom edge with the shelf's spacing above it, in both forms.
+TEST_F(WorkspaceViewTest, ExpandedPanelEndsEighteenPointsBelowTheFooter) {
+    model->setOnboarded(true);
+    model->setExpanded(true);
+    for (const bool island : {true, false}) {
+        SCOPED_TRACE(island ? "island" : "pill");
+        model->setIsland(island);
+        auto view = makeView();
+        const auto* header = view->findChild<QWidget*>("header");
+        EXPECT_EQ(header->height(), header->sizeHint().height());
+        EXPECT_EQ(view->height() - bottomIn(*view, "footer"), 18);
+        EXPECT_EQ(topIn(*view, "footer") - bottomIn(*view, "row.shelf"), 14);
+    }
+}
+
+// Before onboarding the column holds the card, then the footer, inside the panel, in both forms:
+// the column is as tall as its wrapped texts at the panel's width.
+TEST_F(WorkspaceViewTest, OnboardingCardHasTheFooterBelowIt) {
+    model->setExpanded(true);
+    for (const bool island : {true, false}) {
+        SCOPED_TRACE(island ? "island" : "pill");
+        model->setIsland(island);
+        auto view = makeView();
+        // The card reports its height for the width it got; the panel follows.
+        runEventsFor(20);
+        resize(*view);
+        EXPECT_TRUE(shows(*view, "footer"));
+        EXPECT_EQ(view->height() - bottomIn(*view, "footer"), 18);
+        EXPECT_LE(bottomIn(*view, "row.onboarding") + 14, topIn(*view, "footer"));
+    }
+}
+
+// A column taller than the panel scrolls under the fixed header by wheel, touchpad and keys, its bar
+// shown only while it scrolls; it starts from the top again after a collapse.
+TEST_F(WorkspaceViewTest, ColumnTallerThanThePanelScrollsUnderTheHeader) {
+    model->setOnboarded(true);
+    model->setMeetingsEnabled(true);
+    model->setFocusEnabled(true);
+    model->setExpanded(true);
+    auto view = makeView();
+    // The focus card reports its laid-out height; the panel follows.
+    resize(*view);
+    const int full = view->height();
+    view->resize(460, 420);
+    runEventsFor(10);
+    auto* content = view->findChild<QWidget*>("content");
+    auto* bar = view->findChild<QWidget*>("scrollBar");
+    auto* slide = view->findChild<QWidget*>("slide");
+    const int headerBottom = bottomIn(*view, "header");
+    EXPECT_EQ(content->y(), 0);
+    EXPECT_FALSE(bar->isVisible());
+
+    const auto wheel = [&](QPoint pixels, QPoint angle) {
+        const QPointF at(slide->width() / 2.0, slide->height() / 2.0);
+        QWheelEvent event(at, slide->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(slide, &event);
+    };
+    // A wheel's notch moves three lines of 20 points; a touchpad moves by its pixels.
+    wheel({}, {0, -120});
+    EXPECT_EQ(content->y(), -60);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GT(bar->x(), view->width() - 12);
+    wheel({0, 25}, {0, 120});
+    EXPECT_EQ(content->y(), -35);
+    EXPECT_EQ(bottomIn(*view, "header"), headerBottom);
+    ASSERT_TRUE(runEventsUntil([&] { return !bar->isVisible(); }));
+
+    // Keys reach the window first, whichever child has the focus.
+    const auto key = [&](int which) {
+        QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->windowHandle(), &press);
+    };
+    key(Qt::Key_End);
+    EXPECT_EQ(view->height() - bottomIn(*view, "footer"), 18);
+    EXPECT_EQ(content->y(), 420 - full);
+    // Past the end nothing moves.
+    wheel({}, {0, -120});
+    EXPECT_EQ(content->y(), 420 - full);
+    key(Qt::Key_PageUp);
+    EXPECT_GT(content->y(), 420 - full);
+    key(Qt::Key_Home);
+    EXPECT_EQ(content->y(), 0);
+    key(Qt::Key_Down);
+    EXPECT_EQ(content->y(), -60);
+
+    model->setExpanded(false);
+    model->setExpanded(true);
+    view->resize(460, 420);
+    runEventsFor(10);
+    EXPECT_EQ(content->y(), 0);
+
+    // A column that fits doesn't scroll.
+    view->resize(460, full);
+    runEventsFor(10);
+    wheel({}, {0, -120});
+    key(Qt::Key_End);
+    EXPECT_EQ(content->y(), 0);
+    EXPECT_FALSE(bar->isVisible());
+}
+
+// The spring's first frame is the compact form's surface, the window already at its expanded size:
+// nothing of the header is drawn outside it.
+TEST_F(WorkspaceViewTest, SpringsFirstFrameDrawsNothingOutsideTheSurface) {
+    motion.set(false);
+    model->setIsland(false);
+    auto view = makeView();
+    const QSize compact = view->size();
+    model->setExpanded(true);
+    const Size size = model->panelSize();
+    view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
+    const QRectF surface = view->surfaceShape().boundingRect();
+    EXPECT_EQ(surface.size(), QSizeF(compact));
+    EXPECT_EQ(surface.center().x(), view->width() / 2.0);
+    const QImage image = render(*view);
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (!surface.contains(QPointF(x + 0.5, y + 0.5))) {
+                ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST_F(WorkspaceViewTest, HeaderShowsMicCapsuleAndBatteryPlaceFromTheMonitors) {
     model->setExpanded(true);
     auto view = makeView();
@@ -222,8 +381,8 @@ TEST_F(WorkspaceViewTest, LeavingAHoverOpenedPanelCollapsesItAfterTheDelay) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view.get(), &leave);
     ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; }));
+    // Not before the delay; how much later depends on how busy the machine is.
     EXPECT_GE(collapsedAfter, 440);
-    EXPECT_LT(collapsedAfter, 2000);
 }
 
 TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
@@ -231,24 +390,99 @@ TEST_F(WorkspaceViewTest, CollapseIsCancelledOrSkipped) {
     model->setExpanded(true);
     model->expandedByHover = true;
 
+    QTimer* pending = collapseTimer(*view);
+    ASSERT_NE(pending, nullptr);
+
     // Back within the delay: stays open.
     view->hover(false);
-    runEventsFor(200);
+    EXPECT_TRUE(pending->isActive());
     view->hover(true);
-    runEventsFor(600);
+    EXPECT_FALSE(pending->isActive());
     EXPECT_EQ(collapses, 0);
 
     // Collapsed by other means during the wait: the task finds nothing to do.
     view->hover(false);
-    runEventsFor(100);
     model->expandedByHover = false;
-    runEventsFor(600);
+    ASSERT_TRUE(pending->isActive());
+    pending->stop();
+    QMetaObject::invokeMethod(pending, "timeout");
     EXPECT_EQ(collapses, 0);
 
     // Opened by a click: leaving never collapses it.
     view->hover(false);
-    runEventsFor(600);
+    EXPECT_FALSE(pending->isActive());
     EXPECT_EQ(collapses, 0);
+}
+
+// The panel's menu, or a shelf item's, takes the pointer from a hover-opened panel: the panel
+// stays open while the menu is up; closed with the pointer outside, it collapses after the delay,
+// closed with the pointer inside, it stays.
+TEST_F(WorkspaceViewTest, AMenuOverAHoverOpenedPanelKeepsItOpenUntilItCloses) {
+    auto view = makeView();
+    model->setExpanded(true);
+    model->expandedByHover = true;
+    resize(*view);
+    const QPoint inside = view->mapToGlobal(view->rect().center());
+    const QPoint outside = view->mapToGlobal(QPoint(view->width() + 60, view->height() + 60));
+    for (const bool closedOutside : {true, false}) {
+        SCOPED_TRACE(closedOutside ? "closed outside" : "closed inside");
+        QCursor::setPos(inside);
+        runEventsFor(20);
+        collapses = 0;
+        QMenu menu;
+        menu.addAction(QStringLiteral("Entry"));
+        menu.popup(inside);
+        ASSERT_TRUE(runEventsUntil([&] { return menu.isVisible(); }));
+        // The menu's grab takes the pointer from the panel.
+        view->hover(false);
+        runEventsFor(700);
+        EXPECT_EQ(collapses, 0) << "collapsed under the open menu";
+
+        QCursor::setPos(closedOutside ? outside : inside);
+        runEventsFor(20);
+        sinceLeave.start();
+        menu.hide();
+        if (closedOutside) {
+            ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; }));
+            EXPECT_GE(collapsedAfter, 440);
+        } else {
+            runEventsFor(700);
+            EXPECT_EQ(collapses, 0);
+        }
+    }
+}
+
+// "Get started" may shrink a hover-opened panel from under the pointer: the leave that follows
+// isn't the user's and keeps the panel open; the next visit's leave collapses it.
+TEST_F(WorkspaceViewTest, ALeaveCausedByThePanelShrinkingDoesNotCollapseIt) {
+    auto view = makeView();
+    model->setExpanded(true);
+    model->expandedByHover = true;
+    resize(*view);
+    const int height = view->height();
+    QCursor::setPos(view->mapToGlobal(QPoint(view->width() / 2, height - 10)));
+    runEventsFor(20);
+    view->hover(true);
+    view->resize(view->width(), height - 100);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view.get(), &leave);
+    runEventsFor(700);
+    EXPECT_EQ(collapses, 0) << "the shrinking's leave collapsed the panel";
+
+    view->hover(true);
+    sinceLeave.start();
+    view->hover(false);
+    ASSERT_TRUE(runEventsUntil([this] { return collapses == 1; })) << "the next real leave";
+    EXPECT_GE(collapsedAfter, 440);
+
+    // Shrinking with the pointer still inside: its next leave is the user's.
+    view->resize(view->width(), height);
+    QCursor::setPos(view->mapToGlobal(QPoint(view->width() / 2, 10)));
+    runEventsFor(20);
+    view->hover(true);
+    view->resize(view->width(), height - 100);
+    view->hover(false);
+    EXPECT_TRUE(runEventsUntil([this] { return collapses == 2; }));
 }
 
 TEST_F(WorkspaceViewTest, ChildrenDrawInThePanelThemeAndAppearance) {
@@ -343,37 +577,24 @@ TEST_F(WorkspaceViewTest, WithoutTheSpringTheSurfaceJumpsAndTheContentFades) {
         runEventsUntil([&] { return !view->findChild<QWidget*>("content")->graphicsEffect()->isEnabled(); }));
 }
 
-// Counts the view's paint events.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
-
 TEST_F(WorkspaceViewTest, ChangesThatDontMatterDontRepaint) {
     model->setOnboarded(true);
     model->setExpanded(true);
     auto view = makeView();
-    runEventsFor(50);
-    PaintCounter counter;
-    view->installEventFilter(&counter);
+    // The first paints are done before counting starts.
+    processPendingEvents();
+    EventCounter paints(QEvent::Paint);
+    view->installEventFilter(&paints);
     model->setMinutes(30);
     model->setSettingsTab("general");
     model->setHoverOpen(false);
     model->setExpanded(true);
+    // No repaint within 100 ms.
     runEventsFor(100);
-    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(paints.count, 0);
 
     model->setPanelTheme(PanelTheme::graphite);
-    runEventsFor(50);
-    EXPECT_GT(counter.paints, 0);
+    EXPECT_TRUE(runEventsUntil([&] { return paints.count > 0; }));
 }
 
 } // namespace

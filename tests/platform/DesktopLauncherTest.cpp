@@ -2,7 +2,13 @@
 
 #include <map>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "platform/DesktopLauncher.h"
+#include "support/TemporaryFolder.h"
 
 namespace orlavo {
 namespace {
@@ -94,6 +100,52 @@ TEST(DesktopLauncher, CalendarSettingsAreOnlineAccountsWhereInstalledElseTheCale
 TEST(DesktopLauncher, RefusesToOpenAnythingButAWebLink) {
     EXPECT_FALSE(DesktopLauncher::openWebLink(QUrl(QStringLiteral("file:///etc/passwd"))));
     EXPECT_FALSE(DesktopLauncher::openWebLink(QUrl(QStringLiteral("javascript:alert(1)"))));
+}
+
+TEST(DesktopLauncher, OpensOnlyRegularFilesAndFoldersAfterResolvingLinks) {
+    namespace fs = std::filesystem;
+    test::TemporaryFolder folder;
+    const fs::path base = fs::canonical(folder.path());
+    test::writeFile(base / "notes.txt", "x");
+    fs::create_directory(base / "docs");
+    ASSERT_EQ(::mkfifo((base / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(base / "notes.txt", base / "to-notes");
+    fs::create_symlink(base / "docs", base / "to-docs");
+    fs::create_symlink(base / "pipe", base / "to-pipe.txt");
+    fs::create_symlink("to-pipe.txt", base / "to-link-to-pipe.pdf");
+    fs::create_symlink("/dev/null", base / "to-null.txt");
+    fs::create_symlink(base / "absent", base / "dangling");
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (base / "socket").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+
+    const struct {
+        fs::path given;
+        std::optional<fs::path> opened;
+    } cases[] = {
+        {base / "notes.txt", base / "notes.txt"},
+        {base / "docs", base / "docs"},
+        {base / "docs" / ".." / "notes.txt", base / "notes.txt"},
+        {base / "to-notes", base / "notes.txt"},
+        {base / "to-docs", base / "docs"},
+        {base / "pipe", std::nullopt},
+        {base / "to-pipe.txt", std::nullopt},
+        {base / "to-link-to-pipe.pdf", std::nullopt},
+        {base / "to-null.txt", std::nullopt},
+        {"/dev/null", std::nullopt},
+        {base / "socket", std::nullopt},
+        {base / "dangling", std::nullopt},
+        {base / "absent", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopLauncher::openableFile(c.given), c.opened) << c.given;
+    }
+    ::close(server);
 }
 
 } // namespace

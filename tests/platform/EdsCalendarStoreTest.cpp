@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/EdsCalendarStore.h"
+#include "support/Waiting.h"
 
 using namespace orlavo;
 using namespace std::chrono_literals;
@@ -49,12 +50,10 @@ class ScopedTimeZone {
 
 // Runs the default main context, where the store delivers its answers, until `done` or a deadline.
 template <typename Predicate> bool iterateUntil(Predicate done) {
-    const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!done() && g_get_monotonic_time() < deadline) {
+    return test::pollUntil(done, [] {
         g_main_context_iteration(nullptr, FALSE);
         g_usleep(1000);
-    }
-    return done();
+    });
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,17 +101,123 @@ TEST(Files, WriteAtomicallyFailsWithoutTouchingTheTarget) {
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 
-TEST(Files, CopyWithoutReplacingKeepsAnExistingCopy) {
+TEST(Files, CreateWithoutReplacingNeverTakesAnExistingName) {
     TemporaryFolder folder;
-    writeFile(folder / "source", "first");
-    ::chmod((folder / "source").c_str(), 0604);
-    ASSERT_TRUE(Files::copyWithoutReplacing(folder / "source", folder / "backup"));
+    ASSERT_EQ(Files::createWithoutReplacing(folder / "backup", "first", 0604u, Files::Durability::flushed),
+              Files::Outcome::done);
     EXPECT_EQ(readFile(folder / "backup"), "first");
     EXPECT_EQ(modeOf(folder / "backup"), 0604u);
 
-    writeFile(folder / "source", "second");
-    EXPECT_FALSE(Files::copyWithoutReplacing(folder / "source", folder / "backup"));
+    EXPECT_EQ(Files::createWithoutReplacing(folder / "backup", "second", 0600u, Files::Durability::flushed),
+              Files::Outcome::changed);
     EXPECT_EQ(readFile(folder / "backup"), "first");
-    EXPECT_FALSE(Files::copyWithoutReplacing(folder / "absent", folder / "other"));
+    // Not even through a dangling link.
+    std::filesystem::create_symlink(folder / "nowhere", folder / "link");
+    EXPECT_EQ(Files::createWithoutReplacing(folder / "link", "x", std::nullopt, Files::Durability::relaxed),
+              Files::Outcome::changed);
+    EXPECT_FALSE(std::filesystem::exists(folder / "nowhere"));
+    EXPECT_EQ(Files::createWithoutReplacing(folder / "missing" / "x", "x", std::nullopt,
+                                            Files::Durability::relaxed),
+              Files::Outcome::failed);
     EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
+TEST(Files, ReadVersionTellsMissingFromUnreadable) {
+    TemporaryFolder folder;
+    writeFile(folder / "a.json", "{}");
+    ::chmod((folder / "a.json").c_str(), 0640);
+    std::filesystem::create_directory(folder / "dir");
+    const Files::Version read = Files::readVersion(folder / "a.json");
+    EXPECT_EQ(read.status, Files::ReadStatus::ok);
+    EXPECT_EQ(read.bytes, "{}");
+    EXPECT_EQ(read.mode, 0640u);
+    EXPECT_EQ(read.stamp.size, 2u);
+    EXPECT_EQ(Files::readVersion(folder / "none").status, Files::ReadStatus::missing);
+    EXPECT_EQ(Files::readVersion(folder / "dir").status, Files::ReadStatus::unreadable);
+    EXPECT_EQ(Files::readVersion(folder / "a.json", 1).status, Files::ReadStatus::unreadable);
+    EXPECT_EQ(Files::replaceIfUnchanged(Files::readVersion(folder / "dir"), "x", Files::Durability::relaxed),
+              Files::Outcome::failed);
+}
+
+TEST(Files, ReplaceIfUnchangedReplacesTheFileItRead) {
+    TemporaryFolder folder;
+    const auto target = folder / "settings.json";
+    writeFile(target, "old");
+    ::chmod(target.c_str(), 0600);
+    const Files::Version read = Files::readVersion(target);
+    ASSERT_EQ(Files::replaceIfUnchanged(read, "new", Files::Durability::flushed), Files::Outcome::done);
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(modeOf(target), 0600u);
+    // That version is gone now.
+    EXPECT_EQ(Files::replaceIfUnchanged(read, "newer", Files::Durability::flushed), Files::Outcome::changed);
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(Files, ReplaceIfUnchangedLeavesWhatAnotherWriterPutThere) {
+    // Each writer acts between the read and the replacement.
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> writer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"renames another file over it",
+         [](const std::filesystem::path& path) {
+             writeFile(path.string() + ".tmp", "theirs");
+             std::filesystem::rename(path.string() + ".tmp", path);
+         },
+         "theirs"},
+        // Same size, within the same tick of the file system's clock.
+        {"rewrites it in place", [](const std::filesystem::path& path) { writeFile(path, "abd"); }, "abd"},
+        {"deletes and re-creates it",
+         [](const std::filesystem::path& path) {
+             std::filesystem::remove(path);
+             writeFile(path, "abc");
+         },
+         "abc"},
+        {"changes its permissions", [](const std::filesystem::path& path) { ::chmod(path.c_str(), 0644); },
+         "abc"},
+        {"points the link elsewhere",
+         [](const std::filesystem::path& path) {
+             writeFile(path.parent_path() / "other", "abc");
+             std::filesystem::remove(path.parent_path() / "link");
+             std::filesystem::create_symlink("other", path.parent_path() / "link");
+         },
+         "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        writeFile(folder / "settings.json", "abc");
+        ::chmod((folder / "settings.json").c_str(), 0600);
+        std::filesystem::create_symlink("settings.json", folder / "link");
+        const Files::Version read = Files::readVersion(folder / "link");
+        ASSERT_EQ(read.target, folder / "settings.json");
+        c.writer(folder / "settings.json");
+        EXPECT_EQ(Files::replaceIfUnchanged(read, "ours", Files::Durability::relaxed),
+                  Files::Outcome::changed);
+        EXPECT_EQ(readFile(folder / "settings.json"), c.expected);
+        EXPECT_EQ(entriesIn(folder.path()), std::filesystem::exists(folder / "other") ? 3u : 2u);
+    }
+}
+
+TEST(Files, ReplaceIfUnchangedCreatesAMissingFileOnlyWhileItIsMissing) {
+    TemporaryFolder folder;
+    const auto target = folder / "settings.json";
+    const Files::Version missing = Files::readVersion(target);
+    ASSERT_EQ(missing.status, Files::ReadStatus::missing);
+    writeFile(target, "theirs");
+    EXPECT_EQ(Files::replaceIfUnchanged(missing, "ours", Files::Durability::relaxed),
+              Files::Outcome::changed);
+    EXPECT_EQ(readFile(target), "theirs");
+
+    std::filesystem::remove(target);
+    const mode_t previous = ::umask(027);
+    const auto outcome = Files::replaceIfUnchanged(missing, "ours", Files::Durability::relaxed);
+    ::umask(previous);
+    EXPECT_EQ(outcome, Files::Outcome::done);
+    EXPECT_EQ(readFile(target), "ours");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(entriesIn(folder.path()), 1u);
 }

@@ -34,3 +34,25 @@ TEST(MemoryDefaults, ValuesKeepTheirKind) {
     EXPECT_EQ(defaults.writes, 6);
     EXPECT_EQ(defaults.text("minutes"), "soon");
 }
+
+TEST(MemoryDefaults, AFlushCountsAsAFileWriteOnlyWithChangesToWrite) {
+    MemoryDefaults defaults;
+    EXPECT_TRUE(defaults.flush());
+    defaults.setBoolean("hover", false);
+    defaults.setBoolean("hover", true);
+    EXPECT_TRUE(defaults.unsaved());
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(defaults.flushes, 1);
+    EXPECT_FALSE(defaults.unsaved());
+
+    // A failed write keeps the change, reports why and ends writing.
+    defaults.failWrites = true;
+    defaults.setNumber("minutes", 30);
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_TRUE(defaults.problem());
+    defaults.failWrites = false;
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_EQ(defaults.flushes, 1);
+    EXPECT_EQ(defaults.number("minutes"), 30);
+}

@@ -50,7 +50,8 @@ TEST_F(PulseAudioInputsTest, CallsBackOnTheCreatingThread) {
 
     ASSERT_TRUE(server_.control().record("orlavo_mic"));
     EXPECT_TRUE(spinUntil([&] { return runningChanges == 1; }));
-    // Recording from another input is no change of this one.
+    // Recording from another input is no change of this one, within 200 ms; the calls seen below
+    // show it for certain, as the server reports in order.
     ASSERT_TRUE(server_.control().record("orlavo_headset"));
     spinFor(200);
     EXPECT_EQ(runningChanges, 1);
@@ -65,6 +66,7 @@ TEST_F(PulseAudioInputsTest, CallsBackOnTheCreatingThread) {
 
     inputs.unwatchRunning("orlavo_mic");
     ASSERT_TRUE(server_.control().record("orlavo_mic"));
+    // No call within 200 ms.
     spinFor(200);
     EXPECT_EQ(runningChanges, 2);
     EXPECT_EQ(defaultChanges, 1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 
 using namespace orlavo;
 using namespace orlavo::test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -18,11 +20,17 @@ QString qpath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
 
+struct stat statOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
 } // namespace
 
 TEST(SettingsDefaults, ValuesSurviveARestartWithTheirKinds) {
     TemporaryFolder folder;
-    const auto file = folder / "Orlavo" / "Orlavo.conf";
+    const auto file = folder / "Orlavo" / "Orlavo.ini";
     {
         SettingsDefaults defaults(qpath(file));
         defaults.setBoolean("hover", false);
@@ -30,8 +38,12 @@ TEST(SettingsDefaults, ValuesSurviveARestartWithTheirKinds) {
         defaults.setText("display", "DP-1, left");
         defaults.setText("appearance", "true");
         defaults.setData("shelf", std::string("[{\"a\":1}]\0\xff", 11));
-        // Written at once, not when the object goes away.
+        // Read back before they are written.
+        EXPECT_EQ(defaults.boolean("hover"), false);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_TRUE(defaults.flush());
         EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(defaults.problem(), std::nullopt);
     }
     SettingsDefaults reopened(qpath(file));
     EXPECT_EQ(reopened.boolean("hover"), false);
@@ -45,10 +57,11 @@ TEST(SettingsDefaults, ValuesSurviveARestartWithTheirKinds) {
 
 TEST(SettingsDefaults, HandEditedValuesReadByTheirText) {
     TemporaryFolder folder;
-    const auto file = folder / "Orlavo.conf";
+    const auto file = folder / "Orlavo.ini";
     writeFile(file, "[General]\nhover=false\nisland=yes\nminutes=45\nbudget=abc\nspaced= 7 \n"
                     "display=HDMI-1\nshelf=[]\nlist=a, b\n");
     SettingsDefaults defaults(qpath(file));
+    EXPECT_EQ(defaults.problem(), std::nullopt);
     EXPECT_EQ(defaults.boolean("hover"), false);
     EXPECT_TRUE(defaults.contains("island"));
     EXPECT_EQ(defaults.boolean("island"), std::nullopt);
@@ -63,7 +76,7 @@ TEST(SettingsDefaults, HandEditedValuesReadByTheirText) {
 
 TEST(SettingsDefaults, ReadingNeverRewritesTheFile) {
     TemporaryFolder folder;
-    const auto file = folder / "Orlavo.conf";
+    const auto file = folder / "Orlavo.ini";
     const std::string original = "; the user's note\n[General]\nhover=false\nminutes=abc\n";
     writeFile(file, original);
     {
@@ -71,22 +84,168 @@ TEST(SettingsDefaults, ReadingNeverRewritesTheFile) {
         (void)defaults.boolean("hover");
         (void)defaults.number("minutes");
         (void)defaults.contains("missing");
+        EXPECT_TRUE(defaults.flush());
     }
     EXPECT_EQ(readFile(file), original);
 }
 
+TEST(SettingsDefaults, WhatMakesBytesAFileReadWhole) {
+    struct Case {
+        std::string bytes;
+        bool whole;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", true, "empty"},
+        {"[General]\nhover=false\n", true, "plain"},
+        {"hover=false", true, "no section, no final line end"},
+        {"; note\n\n  [General]  \n\tkey = value with spaces\n", true, "comment, blank, indents"},
+        {"[General]\r\nhover=false\r\n", true, "CRLF"},
+        {"[General]\rhover=false\r", true, "CR"},
+        {"[General]\na=1\\\n2\nb=3\\\\\n", true, "a continued line; an escaped backslash ends one"},
+        {"[General]\nname=caf\xc3\xa9 \xe2\x9c\x93\n", true, "UTF-8 text"},
+        {"#k=v\n", true, "Qt reads this as a key"},
+        {"[General]\nthis is not ini\n", false, "a line without ="},
+        {"# note\n", false, "Qt has no # comments"},
+        {"[General]\n=value\n", false, "an empty key"},
+        {"[General] junk\n", false, "text after a section"},
+        {"[General\nhover=false\n", false, "an open section"},
+        {"[]\nhover=false\n", false, "an empty section name"},
+        {"[General]\ndisplay=\xff\xfe\n", false, "not UTF-8"},
+        {"[General]\nx=\xc0\xaf\n", false, "an overlong sequence"},
+        {"[General]\nhover=fa\0lse\n"s, false, "a NUL byte"},
+        {"[General]\nhover=fa\x01lse\n", false, "a control character"},
+        {"\xef\xbb\xbf[General]\nhover=false\n", false, "a byte-order mark (Qt reads it into the line)"},
+        {"\x7f"
+         "ELF\x02\x01\x01",
+         false, "a binary"},
+    };
+    for (const Case& c : cases) {
+        const auto fault =
+            SettingsDefaults::iniFault(QByteArrayView(c.bytes.data(), qsizetype(c.bytes.size())));
+        EXPECT_EQ(!fault.has_value(), c.whole) << c.why << (fault ? ": " + *fault : std::string());
+    }
+    EXPECT_EQ(SettingsDefaults::iniFault("[General]\nok=1\n\nbad\n"),
+              "line 4 is not a [section], a key=value pair or a ; comment");
+    EXPECT_EQ(SettingsDefaults::iniFault("a=1\r\nb=\x02\r\n"), "line 2 holds a control character");
+}
+
+// Qt 6.4 reports a format error for some of these only once the section is parsed and for others
+// never, and rewrites the file at the next sync either way, dropping what it skipped.
+TEST(SettingsDefaults, AFileNotReadWholeIsNeverRewrittenAndChangesStayInMemory) {
+    const std::string files[] = {
+        "[General]\nhover=false\nthis is not ini\nisland=true\n",
+        "[General]\nhover=false\n[Other]\ngarbage here\n",
+        "[General]\nhover=false\n\xff\xfe\0\x01junk\n"s,
+        "[General]\nhover=false\ndisplay=\xff\xfe\n",
+        "[General]\nhover=false\nminutes=4\x01"
+        "5\n",
+        "[General] junk\nhover=false\n",
+        "[General\nhover=false\n",
+    };
+    for (const std::string& original : files) {
+        TemporaryFolder folder;
+        const auto file = folder / "Orlavo.ini";
+        writeFile(file, original);
+        {
+            SettingsDefaults defaults(qpath(file));
+            ASSERT_TRUE(defaults.problem()) << original;
+            EXPECT_EQ(defaults.problem()->rfind("can't read the settings file " + file.string() + ": ", 0),
+                      0u)
+                << *defaults.problem();
+            defaults.setBoolean("island", false);
+            defaults.setNumber("minutes", 30);
+            EXPECT_FALSE(defaults.flush());
+            EXPECT_EQ(defaults.boolean("island"), false);
+            EXPECT_EQ(defaults.number("minutes"), 30);
+        }
+        EXPECT_EQ(readFile(file), original);
+    }
+    // What Qt could read is still used for the session.
+    TemporaryFolder folder;
+    writeFile(folder / "Orlavo.ini", files[0]);
+    EXPECT_EQ(SettingsDefaults(qpath(folder / "Orlavo.ini")).boolean("hover"), false);
+}
+
+TEST(SettingsDefaults, AFileEditedIntoSomethingElseAfterLoadingIsNotOverwritten) {
+    TemporaryFolder folder;
+    const auto file = folder / "Orlavo.ini";
+    writeFile(file, "[General]\nhover=false\n");
+    SettingsDefaults defaults(qpath(file));
+    ASSERT_EQ(defaults.problem(), std::nullopt);
+    writeFile(file, "[General]\nhover=false\nnotes from the user\n");
+    defaults.setBoolean("island", false);
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_TRUE(defaults.problem());
+    EXPECT_EQ(readFile(file), "[General]\nhover=false\nnotes from the user\n");
+}
+
+TEST(SettingsDefaults, AFlushWritesOnlyWhenSomethingChangedAndReplacesTheFileKeepingItsMode) {
+    TemporaryFolder folder;
+    const auto file = folder / "Orlavo.ini";
+    writeFile(file, "[General]\nhover=false\n");
+    ::chmod(file.c_str(), 0640);
+    SettingsDefaults defaults(qpath(file));
+    const struct stat before = statOf(file);
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(statOf(file).st_ino, before.st_ino);
+
+    defaults.setBoolean("island", false);
+    defaults.setBoolean("island", true);
+    defaults.setNumber("minutes", 40);
+    EXPECT_TRUE(defaults.flush());
+    const struct stat after = statOf(file);
+    // A new file renamed over the old one: a reader sees the old file or the new, never half.
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(readFile(file), "[General]\nhover=false\nisland=true\nminutes=40\n");
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(statOf(file).st_ino, after.st_ino);
+}
+
+TEST(SettingsDefaults, WhatIsUnsavedIsWrittenWhenTheStoreGoesAway) {
+    TemporaryFolder folder;
+    const auto file = folder / "Orlavo.ini";
+    SettingsDefaults(qpath(file)).setBoolean("onboarded", true);
+    EXPECT_EQ(SettingsDefaults(qpath(file)).boolean("onboarded"), true);
+}
+
 TEST(SettingsDefaults, AFileThatCannotBeReadIsNeverReplaced) {
     TemporaryFolder folder;
-    const auto file = folder / "Orlavo.conf";
+    const auto file = folder / "Orlavo.ini";
     writeFile(file, "[General]\nhover=false\n");
     ::chmod(folder.path().c_str(), 0777);
     ::chmod(file.c_str(), 0222);
     const bool untouched = runUnprivileged([&] {
         SettingsDefaults defaults(qpath(file));
         defaults.setBoolean("island", false);
-        return !defaults.boolean("hover").has_value();
+        return !defaults.boolean("hover").has_value() && defaults.problem() && !defaults.flush() &&
+               defaults.boolean("island") == false;
     });
     EXPECT_TRUE(untouched);
     ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(readFile(file), "[General]\nhover=false\n");
+}
+
+TEST(SettingsDefaults, AFailedWriteIsReportedAndTheChangesStayInMemory) {
+    TemporaryFolder folder;
+    const auto file = folder / "settings" / "Orlavo.ini";
+    writeFile(file, "[General]\nhover=false\n");
+    ::chmod(folder.path().c_str(), 0755);
+    ::chmod(file.c_str(), 0644);
+    // Nobody may write in the file's folder, so no new file can be renamed over it.
+    ::chmod(file.parent_path().c_str(), 0555);
+    const bool kept = runUnprivileged([&] {
+        SettingsDefaults defaults(qpath(file));
+        if (defaults.problem()) {
+            return false;
+        }
+        defaults.setBoolean("hover", true);
+        return !defaults.flush() && defaults.problem() &&
+               defaults.problem()->rfind("can't write the settings file ", 0) == 0 &&
+               defaults.boolean("hover") == true && !defaults.flush();
+    });
+    ::chmod(file.parent_path().c_str(), 0755);
+    EXPECT_TRUE(kept);
     EXPECT_EQ(readFile(file), "[General]\nhover=false\n");
 }

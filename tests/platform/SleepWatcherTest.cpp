@@ -28,14 +28,17 @@ TEST(LogindSleepWatcher, WakesOnlyWhenLogindSaysTheSleepEnded) {
     ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
     QDBusConnection impostor = bus.connect(QStringLiteral("impostor"));
 
-    LogindSleepWatcher watcher(bus.connect(QStringLiteral("watcher")));
+    const QDBusConnection connection = bus.connect(QStringLiteral("watcher"));
+    LogindSleepWatcher watcher(connection);
     int wakes = 0;
     watcher.setOnWake([&wakes] { ++wakes; });
-    test::spinFor(200);
+    // The watcher's subscription has reached the bus.
+    test::deliverPending(connection, connection);
 
     logind.send(prepareForSleep(true));
     impostor.send(prepareForSleep(false));
-    test::spinFor(200);
+    test::deliverPending(logind, connection);
+    test::deliverPending(impostor, connection);
     EXPECT_EQ(wakes, 0) << "going to sleep, or someone other than logind";
 
     logind.send(prepareForSleep(false));
@@ -46,6 +49,7 @@ TEST(LogindSleepWatcher, WithoutABusNeverCalls) {
     test::ensureWidgetApplication();
     LogindSleepWatcher watcher(QDBusConnection(QStringLiteral("nowhere")));
     watcher.setOnWake([] { FAIL(); });
+    // Nothing within 20 ms.
     test::spinFor(20);
 }
 

@@ -66,7 +66,7 @@ TEST_F(SystemAppearanceTest, FollowsThePortalAndItsChanges) {
     ASSERT_TRUE(runEventsUntil([&] { return appearance.current() == Appearance::light; }));
     // No preference: the palette decides, and a palette change then counts.
     portal.announce(kGroup, kKey, 0U);
-    runEventsFor(100);
+    deliverPending(portal.connection(), QDBusConnection(QStringLiteral("client")));
     EXPECT_EQ(appearance.current(), Appearance::light);
     QGuiApplication::setPalette(darkPalette());
     ASSERT_TRUE(runEventsUntil([&] { return appearance.current() == Appearance::dark; }));
@@ -92,7 +92,7 @@ TEST_F(SystemAppearanceTest, WithoutAPortalThePaletteDecides) {
     QGuiApplication::setPalette(darkPalette());
     SystemAppearance appearance(bus.connect(QStringLiteral("client")));
     EXPECT_EQ(appearance.current(), Appearance::dark);
-    runEventsFor(100);
+    answerPortalQuestions(QDBusConnection(QStringLiteral("client")));
     EXPECT_EQ(appearance.current(), Appearance::dark);
     QGuiApplication::setPalette(lightPalette());
     EXPECT_TRUE(runEventsUntil([&] { return appearance.current() == Appearance::light; }));

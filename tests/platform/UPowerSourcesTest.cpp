@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/UPowerSources.h"
+#include "support/FakeUPower.h"
 #include "support/PrivateSessionBus.h"
 
 using namespace orlavo;
@@ -13,31 +14,7 @@ using namespace orlavo::test;
 
 namespace {
 
-// Device properties as UPower sends them, with their D-Bus types (u, b, d, x, s).
-QVariantMap linePower(bool online) {
-    return {{"NativePath", QStringLiteral("AC")},
-            {"Type", 1U},
-            {"PowerSupply", true},
-            {"Online", online},
-            {"Percentage", 0.0},
-            {"State", 0U}};
-}
-
-QVariantMap laptopBattery(double percentage, uint state, qlonglong toEmpty, qlonglong toFull) {
-    return {{"NativePath", QStringLiteral("BAT0")},
-            {"Vendor", QStringLiteral("SMP")},
-            {"Type", 2U},
-            {"PowerSupply", true},
-            {"IsPresent", true},
-            {"Percentage", percentage},
-            {"Energy", 41.3},
-            {"EnergyFull", 52.1},
-            {"State", state},
-            {"TimeToEmpty", toEmpty},
-            {"TimeToFull", toFull},
-            {"IsRechargeable", true}};
-}
-
+// A wireless mouse's battery, which is not a power supply of the computer.
 QVariantMap mouse() {
     return {{"NativePath", QStringLiteral("hidpp_battery_0")},
             {"Type", 5U},
@@ -109,72 +86,6 @@ TEST(UPowerDevices, IgnoresValuesOfTheWrongType) {
 
 namespace {
 
-// A UPower daemon of the test's own on a private bus.
-class FakeUPower {
-  public:
-    explicit FakeUPower(PrivateSessionBus& bus) : connection_(bus.connect(QStringLiteral("fake-upower"))) {
-        daemon_.on(QStringLiteral("org.freedesktop.UPower.EnumerateDevices"),
-                   [this](const QDBusMessage& call) {
-                       std::lock_guard lock(mutex_);
-                       QList<QDBusObjectPath> paths;
-                       for (const auto& [path, properties] : devices_) {
-                           paths << QDBusObjectPath(path);
-                       }
-                       return call.createReply(QVariant::fromValue(paths));
-                   });
-        daemon_.serve(connection_, QStringLiteral("/org/freedesktop/UPower"));
-        deviceObjects_.on(QStringLiteral("org.freedesktop.DBus.Properties.GetAll"),
-                          [this](const QDBusMessage& call) {
-                              std::lock_guard lock(mutex_);
-                              for (const auto& [path, properties] : devices_) {
-                                  if (path == call.path()) {
-                                      if (!properties.has_value()) {
-                                          return call.createReply(QStringLiteral("not a dictionary"));
-                                      }
-                                      return call.createReply(*properties);
-                                  }
-                              }
-                              return call.createErrorReply(
-                                  QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QString());
-                          });
-        deviceObjects_.serve(connection_, QStringLiteral("/org/freedesktop/UPower/devices"),
-                             QDBusConnection::SubPath);
-        connection_.registerService(QStringLiteral("org.freedesktop.UPower"));
-    }
-
-    // nullopt: the device answers with the wrong type.
-    void setDevices(std::vector<std::pair<QString, std::optional<QVariantMap>>> devices) {
-        std::lock_guard lock(mutex_);
-        devices_ = std::move(devices);
-    }
-
-    void emitPropertiesChanged(const QString& path) {
-        QDBusMessage signal = QDBusMessage::createSignal(
-            path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
-        signal << QStringLiteral("org.freedesktop.UPower.Device") << QVariantMap{{"Percentage", 51.0}}
-               << QStringList();
-        connection_.send(signal);
-    }
-
-    void emitDeviceAdded(const QString& path) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/UPower"),
-                                                         QStringLiteral("org.freedesktop.UPower"),
-                                                         QStringLiteral("DeviceAdded"));
-        signal << QVariant::fromValue(QDBusObjectPath(path));
-        connection_.send(signal);
-    }
-
-  private:
-    QDBusConnection connection_;
-    FakeBusObject daemon_;
-    FakeBusObject deviceObjects_;
-    std::mutex mutex_;
-    std::vector<std::pair<QString, std::optional<QVariantMap>>> devices_;
-};
-
-const QString kAC = QStringLiteral("/org/freedesktop/UPower/devices/line_power_AC");
-const QString kBAT0 = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT0");
-
 class UPowerSourcesTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -207,7 +118,8 @@ TEST_F(UPowerSourcesTest, WithoutUPowerNothingAnswers) {
 TEST_F(UPowerSourcesTest, FollowsChangeSignalsOnTheMainThread) {
     FakeUPower upower(bus_);
     upower.setDevices({{kAC, linePower(true)}, {kBAT0, laptopBattery(81, 1, 0, 600)}});
-    UPowerSources sources(bus_.connect(QStringLiteral("client")));
+    const QDBusConnection client = bus_.connect(QStringLiteral("client"));
+    UPowerSources sources(client);
     int changes = 0;
     bool onMainThread = true;
     const auto mainThread = std::this_thread::get_id();
@@ -215,7 +127,8 @@ TEST_F(UPowerSourcesTest, FollowsChangeSignalsOnTheMainThread) {
         ++changes;
         onMainThread = onMainThread && std::this_thread::get_id() == mainThread;
     }));
-    spinFor(100);
+    // The subscriptions have reached the bus.
+    deliverPending(client, client);
     upower.emitPropertiesChanged(kBAT0);
     EXPECT_TRUE(spinUntil([&] { return changes >= 1; }));
     const int afterFirst = changes;

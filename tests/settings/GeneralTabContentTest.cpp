@@ -37,8 +37,10 @@ TEST(DisplayList, PrimaryThenOneRowPerScreenTaggedWithItsName) {
         {"DP-3", "Goldstar", ""},
     };
     const std::vector<Choice> choices = GeneralTab::displayChoices(screens, "DP-2");
-    EXPECT_EQ(titles(choices), (std::vector<std::string>{"Primary display", "eDP-1", "DELL U2720Q",
-                                                         "Samsung LS27A600", "DP-3"}));
+    // Each screen's title is isolated: it comes from the monitor.
+    EXPECT_EQ(titles(choices),
+              (std::vector<std::string>{"Primary display", "\u2068eDP-1\u2069", "\u2068DELL U2720Q\u2069",
+                                        "\u2068Samsung LS27A600\u2069", "\u2068DP-3\u2069"}));
     ASSERT_EQ(choices.size(), 5u);
     EXPECT_EQ(choices[0].tag, "automatic");
     EXPECT_EQ(choices[1].tag, "eDP-1");
@@ -72,6 +74,13 @@ TEST(DisplayList, SameNamedScreensKeepTheirOwnTags) {
     EXPECT_EQ(choices[1].tag, "DP-1");
     EXPECT_EQ(choices[2].tag, "DP-2");
     EXPECT_EQ(chosenTags(choices), std::vector<std::string>{"DP-2"});
+}
+
+TEST(DisplayList, AMonitorNameCannotReorderTheList) {
+    const std::vector<Choice> choices = GeneralTab::displayChoices({{"DP-1", "", "\u202EEvil 0PD"}}, "DP-1");
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[1].title, "\u2068Evil 0PD\u2069");
+    EXPECT_EQ(choices[1].tag, "DP-1");
 }
 
 TEST(DisplayList, ScreenWithoutANameIsTaggedUnknown) {
@@ -165,6 +174,21 @@ TEST(GeneralTab, SectionsRowsAndLinuxWordings) {
     ASSERT_EQ(display.size(), 1u);
     EXPECT_EQ(display[0].label.title, "Display");
     EXPECT_EQ(display[0].label.detail, "Where the panel appears.");
+}
+
+TEST(GeneralTab, ASettingsFileThatIsNotKeptIsTheFirstFootnote) {
+    GeneralInputs inputs;
+    inputs.settingsKept = false;
+    const SettingsForm lost = GeneralTab::content(inputs);
+    ASSERT_TRUE(lost[0].footer);
+    EXPECT_EQ(lost[0].footer->text, "Orlavo can't read its settings file, so changes last until you quit.");
+    EXPECT_EQ(lost[0].footer->color, ColorRole::secondary);
+    // Everything else stays as it is.
+    inputs.settingsKept = true;
+    SettingsForm kept = GeneralTab::content(inputs);
+    EXPECT_FALSE(kept[0].footer);
+    kept[0].footer = lost[0].footer;
+    EXPECT_EQ(kept, lost);
 }
 
 TEST(GeneralTab, WindowsSegmentsMarkTheStoredAppearance) {

@@ -62,6 +62,33 @@ TEST(ClaudeLinkRow, TextAndButtonPerState) {
               "connect. Connecting from the mount would break when it closes.");
 }
 
+TEST(ClaudeLinkRow, AReasonToLeaveTheSettingsAloneHasItsOwnTextAndNoButton) {
+    using Reason = ClaudeLink::Reason;
+    const std::pair<Reason, std::string> cases[] = {
+        {Reason::unreadable,
+         "Orlavo can't read Claude Code's settings file, so it leaves it alone. Limits stay an estimate."},
+        {Reason::inexact, "Claude Code's settings file holds a value Orlavo can't write back unchanged, so "
+                          "it leaves it alone."},
+    };
+    for (const auto& [reason, text] : cases) {
+        SCOPED_TRACE(toString(reason));
+        const LinkRow row = MonitorsTab::linkRow(State::otherStatusLine, reason);
+        EXPECT_EQ(row.label.detail, text);
+        EXPECT_FALSE(row.button);
+        // Whatever the state, so a button never offers an edit that would be refused.
+        EXPECT_EQ(MonitorsTab::linkRow(State::connected, reason), row);
+
+        MonitorsInputs in = inputs();
+        in.claudeLink = State::otherStatusLine;
+        in.claudeLinkReason = reason;
+        const auto rows = rowsOf<LinkRow>(MonitorsTab::content(in));
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0], row);
+    }
+    EXPECT_EQ(MonitorsTab::linkRow(State::otherStatusLine, Reason::none),
+              MonitorsTab::linkRow(State::otherStatusLine));
+}
+
 TEST(ClaudeLinkRow, ShownOnlyWhileClaudeCodeIsTracked) {
     MonitorsInputs in = inputs();
     in.claudeLink = State::connected;
@@ -170,16 +197,30 @@ TEST(BudgetField, ParsesInTheUsersLocale) {
         double stored;
     };
     const Case cases[] = {
-        {german, "12,5", 12.5},      {american, "12.5", 12.5},
-        {german, "1.234,5", 1234.5}, {american, "1,234.5", 1234.5},
-        {american, " 50 ", 50},      {german, "0,99", 0.99},
-        {american, "12.345", 12.35}, {german, "-20", 0},
-        {american, "-20", 0},        {american, "-0.5", 0},
-        {american, "", 0},           {german, "abc", 0},
-        {american, "$50", 0},        {american, "12,5", 0},
-        {american, "inf", 0},        {american, "-inf", 0},
-        {american, "nan", 0},        {american, "1e400", 0},
+        {german, "12,5", 12.5},
+        {american, "12.5", 12.5},
+        {german, "1.234,5", 1234.5},
+        {american, "1,234.5", 1234.5},
+        {american, " 50 ", 50},
+        {german, "0,99", 0.99},
+        {american, "12.345", 12.35},
+        {german, "-20", 0},
+        {american, "-20", 0},
+        {american, "-0.5", 0},
+        {american, "", 0},
+        {german, "abc", 0},
+        {american, "$50", 0},
+        {american, "12,5", 0},
+        {american, "inf", 0},
+        {american, "-inf", 0},
+        {american, "nan", 0},
+        {american, "1e400", 0},
         {american, "0", 0},
+        // A budget holds at most a billion: more printed hundreds of digits across the strip.
+        {american, "1e308", 0},
+        {american, "1,000,000,000", 1e9},
+        {german, "1000000000,01", 0},
+        {american, "999999999.999", 1e9},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MonitorsTab::parseBudget(c.text, c.locale), c.stored)

@@ -33,7 +33,7 @@ class LinkRowTest : public ::testing::Test {
     std::filesystem::path settings() const { return home / ".claude/settings.json"; }
     AppModel& model() { return *harness.model; }
     // What the row shows for the state the model holds.
-    LinkRow row() { return MonitorsTab::linkRow(model().claudeLink()); }
+    LinkRow row() { return MonitorsTab::linkRow(model().claudeLink(), model().claudeLinkReason()); }
 
     TemporaryFolder home;
     test::ModelHarness harness;
@@ -89,10 +89,33 @@ TEST_F(LinkRowTest, UnreadableSettingsFileIsNeverRewritten) {
     writeFile(settings(), broken);
     PreferencesActions::refreshLink(model(), link());
     EXPECT_EQ(model().claudeLink(), State::otherStatusLine);
+    EXPECT_EQ(row().label.detail,
+              "Orlavo can't read Claude Code's settings file, so it leaves it alone. Limits "
+              "stay an estimate.");
+    EXPECT_FALSE(row().button);
     PreferencesActions::pressLink(model(), link(), LinkAction::connect);
     PreferencesActions::pressLink(model(), link(), LinkAction::disconnect);
     EXPECT_EQ(readFile(settings()), broken);
     EXPECT_FALSE(std::filesystem::exists(home / ".claude/settings.json.orlavo-backup"));
+}
+
+TEST_F(LinkRowTest, SettingsWithAValueItCantWriteBackAreLeftAlone) {
+    const std::string exotic = R"({"statusLine":{"type":"command","command":"'/opt/Orlavo/bin/Orlavo' )"
+                               R"(--statusline"},"seed":123456789012345678901234567890})";
+    writeFile(settings(), exotic);
+    PreferencesActions::pressLink(model(), link(), LinkAction::disconnect);
+    EXPECT_EQ(model().claudeLink(), State::otherStatusLine);
+    EXPECT_EQ(model().claudeLinkReason(), ClaudeLink::Reason::inexact);
+    EXPECT_EQ(row().label.detail, "Claude Code's settings file holds a value Orlavo can't write back "
+                                  "unchanged, so it leaves it alone.");
+    EXPECT_FALSE(row().button);
+    EXPECT_EQ(readFile(settings()), exotic);
+
+    // Mended by hand: the reason goes with the next reading.
+    writeFile(settings(), "{}");
+    PreferencesActions::refreshLink(model(), link());
+    EXPECT_EQ(model().claudeLinkReason(), ClaudeLink::Reason::none);
+    EXPECT_EQ(row().button->title, "Connect");
 }
 
 TEST_F(LinkRowTest, FreshStateShowsAnEditMadeElsewhere) {
@@ -186,7 +209,19 @@ TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountOrZero) {
     PreferencesActions::enterBudget(model, "inf", QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(model.budgetUSD(), 0);
     EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), 0.0);
+    PreferencesActions::enterBudget(model, "1e308", QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(model.budgetUSD(), 0);
     harness.settle();
+}
+
+TEST(PreferencesGeneral, TheTabLearnsWhenTheSettingsFileStopsKeepingChanges) {
+    test::ModelHarness harness;
+    harness.defaults->failWrites = true;
+    AppModel& model = harness.make();
+    EXPECT_TRUE(PreferencesActions::generalInputs(model).settingsKept);
+    model.setHoverOpen(false);
+    EXPECT_FALSE(model.saveSettings());
+    EXPECT_FALSE(PreferencesActions::generalInputs(model).settingsKept);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -24,15 +28,21 @@ class PreferencesViewTest : public ::testing::Test {
 
     PreferencesView& open(const std::string& tab) {
         harness.model->setSettingsTab(tab);
+        view = another();
+        return *view;
+    }
+
+    // A view of the same model, built and shown now.
+    std::unique_ptr<PreferencesView> another() {
         PreferencesView::Services services{ClaudeLink({home.path(), "/opt/Orlavo/bin/Orlavo", false}),
                                            BatterySource::upower,
                                            [] { return Calendar::utc(); },
                                            [this] { return harness.current; },
-                                           [] { return Appearance::light; },
+                                           [this] { return system; },
                                            {}};
-        view = std::make_unique<PreferencesView>(*harness.model, std::move(services));
-        view->show();
-        return *view;
+        auto made = std::make_unique<PreferencesView>(*harness.model, std::move(services));
+        made->show();
+        return made;
     }
 
     template <typename Widget> Widget* find(const QString& accessibleName) {
@@ -46,6 +56,8 @@ class PreferencesViewTest : public ::testing::Test {
 
     test::TemporaryFolder home;
     test::ModelHarness harness;
+    // The desktop's light or dark setting, as the portal reports it.
+    Appearance system = Appearance::light;
     std::unique_ptr<PreferencesView> view;
 };
 
@@ -108,6 +120,121 @@ TEST_F(PreferencesViewTest, KeyboardStaysOnTheSwitchWhenRowsComeAndGo) {
     EXPECT_FALSE(after->isChecked());
     EXPECT_EQ(QApplication::focusWidget(), after);
     harness.settle();
+}
+
+// Every page of a window built in one scheme, then switched, looks as it would built in the other;
+// General and Focus are saved as screenshots after each switch.
+TEST_F(PreferencesViewTest, EveryPageFollowsASchemeAppliedAfterItWasBuilt) {
+    harness.settle();
+    open("general");
+    const QStringList tabs = {"general", "focus", "monitors", "privacy", "about"};
+    // Each page built in the first scheme.
+    for (const QString& tab : tabs) {
+        harness.model->setSettingsTab(tab.toStdString());
+    }
+    const std::filesystem::path shots = ORLAVO_SCREENSHOTS;
+    std::filesystem::create_directories(shots);
+    struct Switch {
+        const char* name;
+        std::string appearance;
+        // The desktop's setting afterwards.
+        Appearance system;
+    };
+    const std::vector<Switch> switches = {
+        {"dark", "dark", Appearance::light},
+        {"light", "light", Appearance::light},
+        // Following the desktop, whose portal answers after the pages were built.
+        {"system-dark", "system", Appearance::dark},
+    };
+    for (const Switch& to : switches) {
+        SCOPED_TRACE(to.name);
+        harness.model->setAppearance(to.appearance);
+        if (system != to.system) {
+            system = to.system;
+            view->applyAppearance();
+        }
+        const std::unique_ptr<PreferencesView> fresh = another();
+        for (const QString& tab : tabs) {
+            SCOPED_TRACE(tab.toStdString());
+            harness.model->setSettingsTab(tab.toStdString());
+            // Layouts settle, and scroll bars come and go, in posted events.
+            QCoreApplication::sendPostedEvents();
+            const QImage switched = view->grab().toImage();
+            const QImage built = fresh->grab().toImage();
+            EXPECT_TRUE(switched == built) << "the page kept parts of the look it was built in";
+            const std::string name = "settings-" + tab.toStdString() + "-switched-to-" + to.name;
+            if (tab == "general" || tab == "focus" || switched != built) {
+                switched.save(QString::fromStdString((shots / (name + ".png")).string()));
+            }
+            if (switched != built) {
+                built.save(QString::fromStdString((shots / (name + "-expected.png")).string()));
+            }
+        }
+    }
+}
+
+// A switch that changes which rows its form has: the page it sits on is replaced while its own
+// click handler still runs, so the old page goes only afterwards.
+TEST_F(PreferencesViewTest, TheClickedSwitchOutlivesItsHandler) {
+    open("monitors");
+    QPointer<SwitchControl> claude = find<SwitchControl>("Claude Code");
+    ASSERT_NE(claude, nullptr);
+    bool seenAfterwards = false;
+    QObject::connect(claude.data(), &QAbstractButton::clicked, [&] { seenAfterwards = true; });
+    claude->click();
+    EXPECT_FALSE(harness.model->trackClaude());
+    EXPECT_TRUE(seenAfterwards) << "the switch was gone before its clicked signal had reached everyone";
+    ASSERT_FALSE(claude.isNull());
+    EXPECT_FALSE(claude->isVisibleTo(view.get())) << "no longer on the page";
+    EXPECT_NE(find<SwitchControl>("Claude Code"), claude.data()) << "the page was rebuilt at once";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(claude.isNull()) << "the old page is deleted later";
+    harness.settle();
+}
+
+// The keyboard's place shows on the focus and budget presets.
+TEST_F(PreferencesViewTest, PresetButtonsShowTheKeyboardFocus) {
+    for (const auto& [tab, preset] :
+         std::vector<std::pair<std::string, QString>>{{"focus", "45 minutes"}, {"monitors", "$50"}}) {
+        SCOPED_TRACE(tab);
+        open(tab);
+        view->activateWindow();
+        ASSERT_TRUE(test::runEventsUntil([&] { return QApplication::activeWindow() == view.get(); }));
+        auto* button = find<SoftButton>(preset);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+        const QImage without = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(button->grab().toImage(), without) << "nothing drawn for the focus";
+        button->clearFocus();
+        EXPECT_EQ(button->grab().toImage(), without);
+    }
+}
+
+// Screen readers hear the minutes, not the slider's internal position.
+TEST_F(PreferencesViewTest, SliderSpeaksItsValueInMinutes) {
+    harness.model->setMinutes(25);
+    open("focus");
+    auto* slider = find<QSlider>("Focus duration");
+    ASSERT_NE(slider, nullptr);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Slider);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Focus duration");
+    EXPECT_EQ(spoken->text(QAccessible::Value), "25 minutes");
+    QAccessibleValueInterface* value = spoken->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toDouble(), 25.0);
+    EXPECT_EQ(value->minimumValue().toDouble(), 1.0);
+    EXPECT_EQ(value->maximumValue().toDouble(), 180.0);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 1.0);
+
+    slider->setValue(2449);
+    EXPECT_EQ(spoken->text(QAccessible::Value), "24 minutes");
+    value->setCurrentValue(90.4);
+    EXPECT_EQ(harness.model->minutes(), 90.0) << "set by a screen reader like a move of the thumb";
+    EXPECT_EQ(spoken->text(QAccessible::Value), "90 minutes");
 }
 
 TEST_F(PreferencesViewTest, SliderStoresRoundedMinutesAndTheTextsFollow) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/window/CommandLineOptions.h"
+#include "shell/CommandLineOptions.h"
 
 namespace orlavo {
 namespace {
@@ -31,11 +31,21 @@ CommandLineOptions flags(bool connectClaude, bool expanded) {
     return options;
 }
 
+CommandLineOptions roles(bool statusLine, bool demo) {
+    CommandLineOptions options;
+    options.statusLine = statusLine;
+    options.demo = demo;
+    return options;
+}
+
 TEST(CommandLineOptions, ParsesEachOptionAsTheLaunchAppliesIt) {
     const std::vector<ParseCase> cases = {
         {"nothing", {"/opt/Orlavo"}, {}},
-        {"the program path is no option", {"--expanded"}, {}},
-        {"unknown and other roles' options", {"Orlavo", "--demo", "--statusline", "-x", "shelf"}, {}},
+        {"the program path is no option", {"--statusline"}, {}},
+        {"unknown arguments", {"Orlavo", "-x", "shelf", "--help"}, {}},
+        {"the roles", {"Orlavo", "--demo", "--statusline"}, roles(true, true)},
+        {"status line alone", {"Orlavo", "--statusline"}, roles(true, false)},
+        {"roles compared whole", {"Orlavo", "--statusline=1", "--Demo", "--demo "}, {}},
         {"shelf, empty piece dropped, relative from the current folder",
          {"Orlavo", "--shelf=/tmp/a.txt,,notes/b.md"},
          shelfOf({"/tmp/a.txt", "/home/user/notes/b.md"})},
@@ -67,33 +77,64 @@ TEST(CommandLineOptions, ReadsEveryOptionWhereverItStands) {
     EXPECT_TRUE(options.connectClaude);
     EXPECT_TRUE(options.expanded);
     EXPECT_EQ(options.settingsTab, "about");
+    EXPECT_TRUE(options.demo);
+    EXPECT_FALSE(options.statusLine);
 }
 
-TEST(ForcedQtPlatform, XcbOnlyInAWaylandSessionWithX11AndNoChoiceMade) {
+// What a later launch sends is its own start-up requests, paths made absolute where it was
+// started; the running copy reads back exactly those requests.
+TEST(CommandLineOptions, HandsOverTheRequestsAndReadsThemBack) {
     struct Case {
         const char* name;
-        const char* qtPlatform;
-        const char* sessionType;
-        const char* waylandDisplay;
-        const char* display;
-        std::optional<std::string> expected;
+        std::vector<std::string> arguments;
+        std::vector<std::string> handedOver;
+        bool requests;
     };
     const std::vector<Case> cases = {
-        {"wayland session", nullptr, "wayland", "wayland-0", ":0", "xcb"},
-        {"wayland display without a session type", nullptr, nullptr, "wayland-0", ":1", "xcb"},
-        {"session type without a wayland display", nullptr, "wayland", nullptr, ":0", "xcb"},
-        {"empty platform counts as unset", "", "wayland", "wayland-0", ":0", "xcb"},
-        {"the user's choice stands", "wayland", "wayland", "wayland-0", ":0", std::nullopt},
-        {"offscreen for tests stands", "offscreen", "wayland", "wayland-0", ":0", std::nullopt},
-        {"an X11 session", nullptr, "x11", nullptr, ":0", std::nullopt},
-        {"no XWayland to run on", nullptr, "wayland", "wayland-0", nullptr, std::nullopt},
-        {"empty display", nullptr, "wayland", "wayland-0", "", std::nullopt},
+        {"a plain launch", {"Orlavo"}, {}, false},
+        {"sample data and the status line stay behind", {"Orlavo", "--demo", "--help"}, {}, false},
+        {"every request, in the order they apply",
+         {"Orlavo", "--settings=about", "--expanded", "--connect-claude", "--demo", "--shelf=a,/b/c d"},
+         {"--shelf=/srv/a,/b/c d", "--connect-claude", "--expanded", "--settings=about"},
+         true},
+        {"settings without a tab", {"Orlavo", "--settings"}, {"--settings"}, true},
+        {"settings whose last piece is empty", {"Orlavo", "--settings=focus="}, {"--settings=focus"}, true},
+        {"a shelf of empty pieces asks for nothing", {"Orlavo", "--shelf=,"}, {}, false},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(forcedQtPlatform(test.qtPlatform, test.sessionType, test.waylandDisplay, test.display),
-                  test.expected)
-            << test.name;
+        const CommandLineOptions options = CommandLineOptions::parse(test.arguments, "/srv");
+        EXPECT_EQ(options.requestsSomething(), test.requests) << test.name;
+        EXPECT_EQ(options.handOver(), test.handedOver) << test.name;
+        CommandLineOptions requests = options;
+        requests.demo = false;
+        EXPECT_EQ(CommandLineOptions::fromHandOver(options.handOver()), requests) << test.name;
     }
+}
+
+TEST(CommandLineOptions, LeavesOutShelfPathsNoFolderResolved) {
+    const CommandLineOptions options = CommandLineOptions::parse({"Orlavo", "--shelf=a,/b"}, {});
+    EXPECT_EQ(options.handOver(), std::vector<std::string>{"--shelf=/b"});
+}
+
+// Whatever reaches the running copy is read as untrusted: anything but a start-up request in the
+// form a launch sends refuses the whole request.
+TEST(CommandLineOptions, RefusesAHandOverThatNoLaunchSends) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"--demo"},
+        {"--statusline"},
+        {"--expanded", "--unknown"},
+        {"Orlavo", "--expanded"},
+        {"--shelf=relative/file"},
+        {"--shelf=/a,../b"},
+        {std::string("--shelf=/a\0b", 12)},
+        {std::string("--settings=gen\0eral", 19)},
+        {""},
+    };
+    for (const auto& arguments : refused) {
+        EXPECT_EQ(CommandLineOptions::fromHandOver(arguments), std::nullopt)
+            << ::testing::PrintToString(arguments);
+    }
+    EXPECT_EQ(CommandLineOptions::fromHandOver({}), CommandLineOptions{}) << "a plain launch";
 }
 
 } // namespace

@@ -1,54 +1,94 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
+#include "platform/SettingsDefaults.h"
 #include "support/TemporaryFolder.h"
+#include "support/WindowedRun.h"
+
+using orlavo::test::readFile;
+using orlavo::test::TemporaryFolder;
+using orlavo::test::WindowedRun;
+using orlavo::test::writeFile;
+
+namespace {
+
+// The real program in the windowed role with sample data and the given options.
+WindowedRun demoRun(const TemporaryFolder& folder, const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {ORLAVO_EXECUTABLE, "--demo"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return WindowedRun(folder, arguments);
+}
+
+std::optional<std::string> iniFault(const std::string& bytes) {
+    return orlavo::SettingsDefaults::iniFault(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+} // namespace
 
 // Without "--statusline" the executable loads the windowed role from its private library, which
 // shows the panel and runs until it is told to stop.
 TEST(WindowedRole, LoadsThePrivateLibraryAndPaintsThePanel) {
-    orlavo::test::TemporaryFolder folder;
-    const std::filesystem::path stamp = folder / "first-paint";
-    std::vector<std::string> environment = {
-        "QT_QPA_PLATFORM=offscreen",
-        "HOME=" + folder.path().string(),
-        "XDG_CONFIG_HOME=" + (folder / "config").string(),
-        "XDG_DATA_HOME=" + (folder / "data").string(),
-        "XDG_RUNTIME_DIR=" + folder.path().string(),
-        "DBUS_SESSION_BUS_ADDRESS=",
-        "ORLAVO_FIRST_PAINT_FILE=" + stamp.string(),
-    };
-    const pid_t child = ::fork();
-    if (child == 0) {
-        for (std::string& entry : environment) {
-            ::putenv(entry.data());
+    TemporaryFolder folder;
+    WindowedRun run = demoRun(folder, {});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.painted()) << "no panel painted:\n" << run.output();
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_TRUE(run.end());
+}
+
+// The settings still waiting to be written behind their change are written when a session or a
+// terminal ends the program, which then leaves normally.
+TEST(WindowedRole, EachEndingSignalWritesTheUnsavedSettingsAndEndsNormally) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TemporaryFolder folder;
+        const auto settings = folder / "config" / "Orlavo" / "Orlavo.ini";
+        writeFile(settings, "[General]\nonboarded=true\n");
+        writeFile(folder / "notes.txt", "a");
+        writeFile(folder / "plan.txt", "b");
+        WindowedRun run = demoRun(
+            folder, {"--shelf=" + (folder / "notes.txt").string() + "," + (folder / "plan.txt").string()});
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.painted()) << run.output();
+        ::kill(run.pid(), signal);
+        const std::optional<int> status = run.end();
+        ASSERT_TRUE(status) << "still running after signal " << signal;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << "signal " << signal << " ended it with wait status " << *status << "\n"
+            << run.output();
+        const std::string written = readFile(settings);
+        EXPECT_EQ(iniFault(written), std::nullopt) << written;
+        for (const char* kept : {"onboarded=true", "notes.txt", "plan.txt"}) {
+            EXPECT_NE(written.find(kept), std::string::npos) << kept << " after signal " << signal << " in\n"
+                                                             << written;
         }
-        ::execl(ORLAVO_EXECUTABLE, ORLAVO_EXECUTABLE, "--demo", static_cast<char*>(nullptr));
-        ::_exit(127);
     }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    bool exited = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!std::filesystem::exists(stamp) && std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(child, &status, WNOHANG) == child) {
-            exited = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_FALSE(exited) << "exited early with status " << status;
-    EXPECT_TRUE(std::filesystem::exists(stamp)) << "no panel painted";
-    if (!exited) {
-        ::kill(child, SIGTERM);
-        ::waitpid(child, &status, 0);
-    }
+}
+
+TEST(WindowedRole, ASettingsFileItCantReadOutlivesTheRunAndItsEnd) {
+    TemporaryFolder folder;
+    const auto settings = folder / "config" / "Orlavo" / "Orlavo.ini";
+    const std::string garbled = "[General]\nonboarded=true\nthe panel goes on the left screen\n";
+    writeFile(settings, garbled);
+    writeFile(folder / "notes.txt", "a");
+    WindowedRun run = demoRun(folder, {"--shelf=" + (folder / "notes.txt").string()});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.painted()) << run.output();
+    ::kill(run.pid(), SIGTERM);
+    const std::optional<int> status = run.end();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_EQ(readFile(settings), garbled);
+    const std::string output = run.output();
+    const std::string line = "Orlavo: can't read the settings file " + settings.string() +
+                             ": line 3 is not a [section], a key=value pair or a ; comment; changes last "
+                             "until you quit.\n";
+    const std::size_t found = output.find(line);
+    EXPECT_NE(found, std::string::npos) << output;
+    EXPECT_EQ(output.find("Orlavo: ", found + 1), std::string::npos) << output;
 }

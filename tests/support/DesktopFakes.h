@@ -9,7 +9,7 @@
 namespace orlavo::test {
 
 // A desktop the test drives: which window is active, whether it is full screen, whether a
-// compositor runs; and what was asked of it.
+// compositor runs, where its panels leave room; and what was asked of it.
 class FakeDesktop final : public Desktop {
   public:
     struct State {
@@ -21,11 +21,29 @@ class FakeDesktop final : public Desktop {
         QWindow* onTop = nullptr;
         std::function<void()> onChange;
 
+        std::optional<QRect> workArea;
+        std::function<void()> onWorkArea;
+        std::function<void()> onActive;
+
         // The active window becomes full screen (or stops being) and the desktop says so.
         void setFullScreen(std::optional<QRect> frame) {
             fullScreen = frame;
             if (onChange) {
                 onChange();
+            }
+        }
+        // Another window becomes active and the desktop says so.
+        void setActive(std::optional<WindowId> window) {
+            active = window;
+            if (onActive) {
+                onActive();
+            }
+        }
+        // A panel or dock comes or goes and the desktop says so.
+        void setWorkArea(std::optional<QRect> area) {
+            workArea = area;
+            if (onWorkArea) {
+                onWorkArea();
             }
         }
     };
@@ -41,6 +59,13 @@ class FakeDesktop final : public Desktop {
         state_->onChange = std::move(onChange);
     }
     bool compositing() const override { return state_->compositing; }
+    void setOnActiveChange(std::function<void()> onChange) override {
+        state_->onActive = std::move(onChange);
+    }
+    std::optional<QRect> workArea() const override { return state_->workArea; }
+    void setOnWorkAreaChange(std::function<void()> onChange) override {
+        state_->onWorkArea = std::move(onChange);
+    }
 
   private:
     std::shared_ptr<State> state_;

@@ -115,6 +115,9 @@ std::optional<WindowId> windowIdIn(const std::string& line) {
 
 std::vector<std::string> DesktopSession::missingTools(const Options& options) {
     std::vector<std::string> tools = {"Xvfb", "xdotool", "xwininfo", "xprop", "import", "convert"};
+    if (!options.monitors.empty()) {
+        tools.push_back("xrandr");
+    }
     if (options.windowManager) {
         tools.push_back("openbox");
         if (options.topPanel) {
@@ -146,7 +149,8 @@ DesktopSession::DesktopSession(Options options) : options_(std::move(options)) {
         error_ = "missing: " + missing.front();
         return;
     }
-    if (startServer() && options_.windowManager && startWindowManager() && options_.topPanel) {
+    if (startServer() && splitIntoMonitors() && options_.windowManager && startWindowManager() &&
+        options_.topPanel) {
         startTopPanel();
     }
 }
@@ -323,7 +327,7 @@ bool DesktopSession::startServer() {
     }
     started_.push_back({pid, log});
     std::string number;
-    const auto deadline = Clock::now() + 15s;
+    const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
         pollfd wait{channel[0], POLLIN, 0};
         if (::poll(&wait, 1, 100) <= 0) {
@@ -342,18 +346,42 @@ bool DesktopSession::startServer() {
         return false;
     }
     display_ = ":" + number.substr(0, number.find('\n'));
-    if (!waitUntil([&] { return run({"xprop", "-root", "_NET_WORKAREA"}).has_value(); }, 15s)) {
+    if (!waitUntil([&] { return run({"xprop", "-root", "_NET_WORKAREA"}).has_value(); })) {
         error_ = "Xvfb does not answer on " + display_;
         return false;
     }
     return true;
 }
 
+// The first monitor takes the server's one output, so it is the primary one; the others have none.
+bool DesktopSession::splitIntoMonitors() {
+    for (std::size_t index = 0; index < options_.monitors.size(); ++index) {
+        const Monitor& monitor = options_.monitors[index];
+        // About 96 pixels to the inch.
+        const std::string geometry =
+            std::to_string(monitor.width) + "/" + std::to_string(monitor.width * 254 / 960) + "x" +
+            std::to_string(monitor.height) + "/" + std::to_string(monitor.height * 254 / 960) + "+" +
+            std::to_string(monitor.x) + "+" + std::to_string(monitor.y);
+        const std::string name = "MONITOR-" + std::to_string(index + 1);
+        if (!run({"xrandr", "--setmonitor", name, geometry, index == 0 ? "screen" : "none"})) {
+            error_ = "xrandr could not make monitor " + name;
+            return false;
+        }
+    }
+    if (!options_.monitors.empty()) {
+        const std::string list = run({"xrandr", "--listmonitors"}).value_or("");
+        if (list.find("Monitors: " + std::to_string(options_.monitors.size())) == std::string::npos) {
+            error_ = "the screen is not split into monitors: " + list;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool DesktopSession::startWindowManager() {
-    if (start({"openbox", "--sm-disable"}) == 0 ||
-        !waitUntil(
-            [&] { return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-            15s)) {
+    if (start({"openbox", "--sm-disable"}) == 0 || !waitUntil([&] {
+            return rootProperty("_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+        })) {
         error_ = "openbox did not come up";
         return false;
     }
@@ -362,19 +390,19 @@ bool DesktopSession::startWindowManager() {
 
 bool DesktopSession::startTopPanel() {
     const std::filesystem::path rc = folder_ / "tint2rc";
-    std::ofstream(rc) << kTint2Configuration;
+    std::ofstream(rc) << kTint2Configuration
+                      << (options_.topPanelMonitor > 0
+                              ? "panel_monitor = " + std::to_string(options_.topPanelMonitor) + "\n"
+                              : std::string());
     const pid_t pid = start({"tint2", "-c", rc.string()});
     const std::string workArea = "= 0, 32, " + std::to_string(options_.width) + ", ";
     const bool up =
-        pid != 0 && waitUntil(
-                        [&] {
-                            std::ifstream in(logOf(pid));
-                            const std::string output((std::istreambuf_iterator<char>(in)),
-                                                     std::istreambuf_iterator<char>());
-                            return output.find("systray started") != std::string::npos &&
-                                   rootProperty("_NET_WORKAREA").find(workArea) != std::string::npos;
-                        },
-                        15s);
+        pid != 0 && waitUntil([&] {
+            std::ifstream in(logOf(pid));
+            const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return output.find("systray started") != std::string::npos &&
+                   rootProperty("_NET_WORKAREA").find(workArea) != std::string::npos;
+        });
     if (!up) {
         error_ = "tint2 did not come up";
     }
@@ -408,7 +436,7 @@ std::optional<std::string> DesktopSession::run(const std::vector<std::string>& a
     }
     std::string output;
     bool timedOut = false;
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + kPatience;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
@@ -525,8 +553,8 @@ void DesktopSession::movePointer(int x, int y) const {
     run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
-void DesktopSession::click(int button) const {
-    run({"xdotool", "click", std::to_string(button)});
+void DesktopSession::click(int button, int times) const {
+    run({"xdotool", "click", "--repeat", std::to_string(times), std::to_string(button)});
 }
 
 void DesktopSession::clickAt(int x, int y, int button) const {
@@ -577,14 +605,8 @@ std::vector<std::string> DesktopSession::pixels(const std::vector<std::pair<int,
 }
 
 bool DesktopSession::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return pollUntil(
+        done, [] { std::this_thread::sleep_for(20ms); }, timeout);
 }
 
 } // namespace orlavo::test

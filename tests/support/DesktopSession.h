@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "support/Waiting.h"
+
 namespace orlavo::test {
 
 // An X window id as the X tools print it.
@@ -31,12 +33,25 @@ struct WindowInfo {
 // in reverse order, when the session goes. No test framework is needed, so benches use it too.
 class DesktopSession {
   public:
+    // A monitor's part of the screen, in pixels.
+    struct Monitor {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     struct Options {
         int width = 1920;
         int height = 1080;
+        // The screen split into these monitors (RandR monitors, as a desktop with several displays
+        // has them), the first one primary; none: one monitor, the whole screen.
+        std::vector<Monitor> monitors;
         bool windowManager = true;
         // tint2 as a top panel with a tray; needs the window manager.
         bool topPanel = true;
+        // The monitor tint2 shows on, counted from 1; 0: on every monitor.
+        int topPanelMonitor = 0;
         // Where screenshots go; nothing means the session's temporary folder.
         std::filesystem::path screenshots;
     };
@@ -79,7 +94,7 @@ class DesktopSession {
     std::filesystem::path logFile(const std::string& name) const;
 
     // Runs a tool on the session's display and returns its standard output, or nothing when it
-    // failed or took longer than ten seconds.
+    // failed or outlasted the tests' patience.
     std::optional<std::string> run(const std::vector<std::string>& arguments) const;
 
     // Windows of a process whose title matches the regular expression (empty: any title).
@@ -97,7 +112,7 @@ class DesktopSession {
     // Pointer and keyboard through XTEST, as a user would: to whatever window is under the pointer
     // or has the focus.
     void movePointer(int x, int y) const;
-    void click(int button = 1) const;
+    void click(int button = 1, int times = 1) const;
     void clickAt(int x, int y, int button = 1) const;
     void key(const std::string& keys) const;
     // Asks the window manager to activate the window, waiting until it did.
@@ -113,11 +128,11 @@ class DesktopSession {
     std::vector<std::string> pixels(const std::vector<std::pair<int, int>>& points) const;
 
     // Polls `done` every 20 ms until it holds or the time-out passes.
-    static bool waitUntil(const std::function<bool()>& done,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
 
   private:
     bool startServer();
+    bool splitIntoMonitors();
     bool startWindowManager();
     bool startTopPanel();
     pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,

@@ -48,6 +48,9 @@ class FakePortal {
 
     static QVariant wrap(const QVariant& inner) { return QVariant::fromValue(QDBusVariant(inner)); }
 
+    // The portal's own connection, from which its signals go.
+    const QDBusConnection& connection() const { return connection_; }
+
   private:
     static QString path() { return QStringLiteral("/org/freedesktop/portal/desktop"); }
     static QString interface() { return QStringLiteral("org.freedesktop.portal.Settings"); }
@@ -70,5 +73,12 @@ class FakePortal {
     std::mutex mutex_;
     std::map<std::pair<QString, QString>, QVariant> values_;
 };
+
+// Returns once a portal setting on `client` has had both its answers, ReadOne's and then Read's,
+// found or not.
+inline void answerPortalQuestions(const QDBusConnection& client) {
+    deliverPending(client, client);
+    deliverPending(client, client);
+}
 
 } // namespace orlavo::test

@@ -4,7 +4,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -13,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "support/EventLoop.h"
 #include "support/TemporaryFolder.h"
 
 namespace orlavo::test {
@@ -28,25 +28,24 @@ inline void ensureCoreApplication() {
     new QCoreApplication(argc, argv);
 }
 
-// Runs the event loop until `done` holds or ten seconds pass.
-template <typename Predicate> bool spinUntil(Predicate done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
+// The device tests' names for the shared event loop helpers.
+template <typename Done> bool spinUntil(Done&& done) {
+    return runEventsUntil(done);
+}
+inline void spinFor(int milliseconds) {
+    runEventsFor(milliseconds);
 }
 
-// Runs the event loop for a while, for checks that something does not happen.
-inline void spinFor(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+// Returns once the bus has passed on every message `sender` sent so far and this thread has handled
+// those that reached `receiver`: the bus answers a connection's call only after what came before it on
+// that connection, and a connection reads its messages in order.
+inline void deliverPending(const QDBusConnection& sender, const QDBusConnection& receiver) {
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    sender.call(ping, QDBus::Block, static_cast<int>(kPatience.count()));
+    receiver.call(ping, QDBus::Block, static_cast<int>(kPatience.count()));
+    processPendingEvents();
 }
 
 // A session bus of the test's own: a dbus-daemon listening in a temporary folder, stopped with
@@ -79,14 +78,11 @@ class PrivateSessionBus {
             {QStringLiteral("--config-file=") + QString::fromStdString((folder_ / "bus.conf").string()),
              QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         daemon_.start();
-        if (!daemon_.waitForStarted(5000)) {
+        if (!daemon_.waitForStarted(static_cast<int>(kPatience.count()))) {
             return;
         }
-        QElapsedTimer clock;
-        clock.start();
-        while (!daemon_.canReadLine() && clock.elapsed() < 5000) {
-            daemon_.waitForReadyRead(100);
-        }
+        pollUntil([this] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; },
+                  [this] { daemon_.waitForReadyRead(100); });
         address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
 
@@ -104,7 +100,7 @@ class PrivateSessionBus {
     }
 
     bool running() const { return !address_.isEmpty(); }
-    // Where other programs reach the bus (DBUS_SESSION_BUS_ADDRESS).
+    // For programs the test starts: DBUS_SESSION_BUS_ADDRESS.
     const QString& address() const { return address_; }
 
     // A new connection of its own, as another program on the bus would have.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -18,6 +17,7 @@
 
 #include "support/PrivateSessionBus.h"
 #include "support/TemporaryFolder.h"
+#include "support/Waiting.h"
 
 namespace orlavo::test {
 
@@ -103,8 +103,8 @@ class PulseControl {
             pa_stream_unref(stream);
         }
         streams_.clear();
-        // Let the server see the disconnection now.
-        iterateUntil([] { return false; }, 100);
+        // The server has taken the disconnection in once it answers a later question.
+        defaultSource();
     }
 
   private:
@@ -118,14 +118,11 @@ class PulseControl {
         return done;
     }
 
-    template <typename Done> bool iterateUntil(Done done, int milliseconds = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < milliseconds) {
+    template <typename Done> bool iterateUntil(Done done) {
+        return pollUntil(done, [this] {
             pa_mainloop_iterate(loop_, 0, nullptr);
             QThread::msleep(1);
-        }
-        return done();
+        });
     }
 
     pa_mainloop* loop_ = nullptr;
@@ -207,16 +204,18 @@ class PulseTestServer {
                     QString::fromStdString((folder_ / "default.pa").string())},
                    environment);
         }
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10'000 && running()) {
-            control_ = std::make_unique<PulseControl>(server_);
-            if (control_->ready()) {
-                break;
-            }
-            control_.reset();
-            QThread::msleep(50);
-        }
+        pollUntil(
+            [this] {
+                if (!running()) {
+                    return true;
+                }
+                control_ = std::make_unique<PulseControl>(server_);
+                if (!control_->ready()) {
+                    control_.reset();
+                }
+                return control_ != nullptr;
+            },
+            [] { QThread::msleep(50); });
         if (!control_) {
             failure_ = "the sound server did not accept connections";
             return;
@@ -232,11 +231,7 @@ class PulseTestServer {
             return;
         }
         // PipeWire's session manager applies the default a moment later.
-        clock.restart();
-        while (control_->defaultSource() != "orlavo_mic" && clock.elapsed() < 5000) {
-            QThread::msleep(10);
-        }
-        if (control_->defaultSource() != "orlavo_mic") {
+        if (!waitUntil([this] { return control_->defaultSource() == "orlavo_mic"; })) {
             failure_ = "the sound server did not take the test's default input";
         }
     }
@@ -272,7 +267,7 @@ class PulseTestServer {
         process->setStandardErrorFile(QString::fromStdString((folder_ / "server.log").string()),
                                       QIODevice::Append);
         process->start();
-        process->waitForStarted(5000);
+        process->waitForStarted(static_cast<int>(kPatience.count()));
         processes_.push_back(std::move(process));
     }
 
@@ -283,11 +278,7 @@ class PulseTestServer {
     }
 
     static void waitForPath(const std::filesystem::path& path) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!std::filesystem::exists(path) && clock.elapsed() < 5000) {
-            QThread::msleep(10);
-        }
+        waitUntil([&path] { return std::filesystem::exists(path); });
     }
 
     TemporaryFolder folder_;

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <QApplication>
-#include <QElapsedTimer>
+
+#include "support/EventLoop.h"
 
 namespace orlavo::test {
 
@@ -18,25 +19,6 @@ inline void ensureWidgetApplication() {
     static char name[] = "orlavo_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
-}
-
-// Runs the event loop until `done` holds or ten seconds pass.
-template <typename Predicate> bool runEventsUntil(Predicate done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10'000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
-
-// Runs the event loop for a while, for checks that something does not happen.
-inline void runEventsFor(int milliseconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 }
 
 } // namespace orlavo::test

@@ -12,7 +12,7 @@
 #include "core/PanelGeometry.h"
 #include "model/AppModel.h"
 #include "panel/Symbols.h"
-#include "shell/window/CommandLineOptions.h"
+#include "shell/CommandLineOptions.h"
 #include "shell/window/PanelPlacement.h"
 #include "shell/window/SettingsWindow.h"
 #include "shell/window/WorkspacePanel.h"
@@ -23,6 +23,15 @@ namespace {
 
 constexpr std::string_view kTraySymbol = "rectangle.topthird.inset.filled";
 
+// The keys the menu shows work in the windows that offer it or that it opens.
+void offerShortcuts(const QMenu& menu, QWidget& window) {
+    for (QAction* action : menu.actions()) {
+        if (!action->shortcut().isEmpty()) {
+            window.addAction(action);
+        }
+    }
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(AppModel& model, Parts parts, QObject* parent)
@@ -30,6 +39,13 @@ AppDelegate::AppDelegate(AppModel& model, Parts parts, QObject* parent)
     displayTimer_.setSingleShot(true);
     displayTimer_.setInterval(0);
     connect(&displayTimer_, &QTimer::timeout, this, &AppDelegate::displaysChanged);
+    sizeCheck_.setSingleShot(true);
+    sizeCheck_.setInterval(0);
+    connect(&sizeCheck_, &QTimer::timeout, this, [this] {
+        if (model_.panelSize() != placedSize_) {
+            position();
+        }
+    });
 }
 
 AppDelegate::~AppDelegate() {
@@ -39,6 +55,8 @@ AppDelegate::~AppDelegate() {
     model_.collapsePanel = {};
     if (parts_.desktop) {
         parts_.desktop->setOnFullScreenChange({});
+        parts_.desktop->setOnActiveChange({});
+        parts_.desktop->setOnWorkAreaChange({});
         parts_.desktop->keepOnTop(nullptr);
     }
     if (parts_.sleepWatcher) {
@@ -56,7 +74,7 @@ QList<QScreen*> AppDelegate::currentScreens() const {
     return parts_.screens ? parts_.screens() : QGuiApplication::screens();
 }
 
-void AppDelegate::launch(const std::vector<std::string>& arguments) {
+void AppDelegate::launch(const CommandLineOptions& options) {
     const QPointer<AppDelegate> self(this);
 
     // 2 and 3. The panel and its content.
@@ -110,6 +128,7 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
     // have no tray.
     buildMenu();
     panel_->setContextMenu(menu_.get());
+    offerShortcuts(*menu_, *panel_);
     if (parts_.trayIcon) {
         status_ = new QSystemTrayIcon(trayImage());
         status_->setToolTip(QString::fromStdString(model_.title()));
@@ -122,8 +141,10 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
         status_->show();
     }
 
-    // 6.
+    // 6. A card that goes with the clock or a run that ends changes the size with no call to
+    // reposition: any change of what the size counts places the panel again, once per turn.
     followScreens();
+    connect(&model_, &AppModel::changed, this, [this] { sizeCheck_.start(); });
     if (parts_.sleepWatcher) {
         parts_.sleepWatcher->setOnWake([self] {
             if (self) {
@@ -137,6 +158,17 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
                 self->applyVisibility();
             }
         });
+        parts_.desktop->setOnActiveChange([self] {
+            if (self) {
+                self->noteActiveWindow();
+            }
+        });
+        parts_.desktop->setOnWorkAreaChange([self] {
+            if (self) {
+                self->displayTimer_.start();
+            }
+        });
+        noteActiveWindow();
     }
 
     // 7.
@@ -144,8 +176,20 @@ void AppDelegate::launch(const std::vector<std::string>& arguments) {
     position();
     applyVisibility();
 
-    // 8. In this order: shelf, link, expand, settings.
-    const CommandLineOptions options = CommandLineOptions::parse(arguments, parts_.currentFolder);
+    // 8.
+    apply(options);
+}
+
+void AppDelegate::handOver(const CommandLineOptions& options) {
+    if (options.requestsSomething()) {
+        apply(options);
+    } else {
+        openWorkspace();
+    }
+}
+
+// In this order: shelf, link, expand, settings.
+void AppDelegate::apply(const CommandLineOptions& options) {
     if (!options.shelf.empty()) {
         model_.addToShelf(options.shelf);
     }
@@ -231,7 +275,7 @@ void AppDelegate::position() {
     const QList<QScreen*> screens = currentScreens();
     std::vector<PanelPlacement::Screen> described;
     for (const QScreen* screen : screens) {
-        described.push_back({AppModel::id(screen), screen->geometry(), screen->availableGeometry()});
+        described.push_back({AppModel::id(screen), screen->geometry(), freeArea(*screen)});
     }
     const std::optional<std::size_t> chosen = PanelPlacement::chooseScreen(described, model_.displayID());
     if (!chosen) {
@@ -245,6 +289,7 @@ void AppDelegate::position() {
     model_.setNotchWidth(PanelGeometry::notchWidth(screen.geometry.width(), std::nullopt, std::nullopt));
     model_.setTopBand(PanelPlacement::topBand(screen, primary));
     const Size size = model_.panelSize();
+    placedSize_ = size;
 
     // 7. The island bypasses the window manager to sit above the top panel; the pill is managed.
     const bool island = model_.island();
@@ -261,9 +306,6 @@ void AppDelegate::position() {
     panel_->setGeometry(PanelPlacement::frame(screen, primary, size, island));
     panel_->setShape(!blended ? content_.shape : std::function<QPainterPath()>());
     applyVisibility();
-    if (parts_.desktop) {
-        parts_.desktop->keepOnTop(island ? panel_->windowHandle() : nullptr);
-    }
 }
 
 void AppDelegate::expand(bool explicitly) {
@@ -290,6 +332,12 @@ void AppDelegate::collapse() {
 }
 
 void AppDelegate::showSettings() {
+    // An expanded panel would cover the window's title bar and first rows. The keyboard goes to the
+    // settings window, not back to the window the panel took it from.
+    if (model_.expanded()) {
+        focusReturn_.reset();
+        collapse();
+    }
     if (!settings_) {
         QWidget* content = parts_.settingsContent ? parts_.settingsContent(model_) : nullptr;
         settings_ = std::make_unique<SettingsWindow>(QString::fromStdString(model_.title()) +
@@ -301,6 +349,9 @@ void AppDelegate::showSettings() {
             const QRect area = screen->availableGeometry();
             settings_->move(area.center() -
                             QPoint(SettingsWindow::kSize.width() / 2, SettingsWindow::kSize.height() / 2));
+        }
+        if (menu_) {
+            offerShortcuts(*menu_, *settings_);
         }
         // Raised as a pager would raise it, which focus-stealing prevention lets through.
         settings_->onPresented = [this] {
@@ -341,6 +392,14 @@ void AppDelegate::quit() {
     }
 }
 
+// Qt reads the desktop's work area only when it changes: with several monitors every screen starts
+// out free of panels. The work area is one rectangle for the whole desktop.
+QRect AppDelegate::freeArea(const QScreen& screen) const {
+    const std::optional<QRect> work = parts_.desktop ? parts_.desktop->workArea() : std::nullopt;
+    const QRect free = work ? screen.geometry() & *work : QRect();
+    return free.isEmpty() ? screen.availableGeometry() : free;
+}
+
 bool AppDelegate::fullScreenHere() const {
     if (!parts_.desktop || !screen_) {
         return false;
@@ -353,52 +412,65 @@ void AppDelegate::applyVisibility() {
     if (!panel_) {
         return;
     }
-    const bool wanted = ordered_ && (model_.fullscreen() || !fullScreenHere());
-    if (wanted == panel_->isVisible()) {
-        return;
+    const bool fullScreen = fullScreenHere();
+    panel_->setAboveFullScreen(fullScreen && model_.fullscreen());
+    const bool wanted = ordered_ && (model_.fullscreen() || !fullScreen);
+    if (wanted != panel_->isVisible()) {
+        if (wanted) {
+            panel_->show();
+            panel_->raise();
+        } else {
+            releaseFocus();
+            panel_->hide();
+        }
     }
-    if (wanted) {
-        panel_->show();
-        panel_->raise();
-    } else {
-        releaseFocus();
-        panel_->hide();
+    if (parts_.desktop) {
+        parts_.desktop->keepOnTop(panel_->bypassesWindowManager() ? panel_->windowHandle() : nullptr);
     }
 }
 
+// The panel itself counts for nothing: as the pill it may become the active window, and while the
+// island has the keyboard the window manager reports none.
+void AppDelegate::noteActiveWindow() {
+    if (!parts_.desktop || !panel_) {
+        return;
+    }
+    const std::optional<Desktop::WindowId> active = parts_.desktop->activeWindow();
+    if (active && *active != static_cast<Desktop::WindowId>(panel_->winId())) {
+        lastActive_ = active;
+    }
+}
+
+// Each time, so the keyboard goes back to the window the user was in last, also when they went on
+// to another window (or the settings window) since the panel first took it.
 void AppDelegate::takeFocus() {
     if (!panel_ || !panel_->isVisible()) {
         return;
     }
     const auto own = static_cast<Desktop::WindowId>(panel_->winId());
-    if (!focused_) {
-        focused_ = true;
-        focusReturn_.reset();
-        if (parts_.desktop) {
-            const std::optional<Desktop::WindowId> active = parts_.desktop->activeWindow();
-            if (active && *active != own) {
-                focusReturn_ = active;
-            }
-        }
-    }
+    noteActiveWindow();
+    focused_ = true;
+    focusReturn_ = lastActive_;
     panel_->setAcceptsFocus(true);
     panel_->raise();
     panel_->activateWindow();
     // A managed window may meet the window manager's focus-stealing prevention.
-    if (!panel_->island() && parts_.desktop) {
+    if (!panel_->bypassesWindowManager() && parts_.desktop) {
         parts_.desktop->activate(own);
     }
 }
 
+// Decided by what the desktop reports, not by Qt's focus window: that one still names the old
+// window until the window system's focus event for the panel arrives.
 void AppDelegate::releaseFocus() {
     if (!focused_) {
         return;
     }
     focused_ = false;
-    // The user may have moved on to another window meanwhile; that one keeps the keyboard.
-    const bool holding = QGuiApplication::focusWindow() == panel_->windowHandle();
     panel_->setAcceptsFocus(false);
-    if (parts_.desktop && focusReturn_ && holding) {
+    noteActiveWindow();
+    // The user may have moved on to another window meanwhile; that one keeps the keyboard.
+    if (parts_.desktop && focusReturn_ && lastActive_ == focusReturn_) {
         parts_.desktop->activate(*focusReturn_);
     }
     focusReturn_.reset();

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include <QIcon>
 #include <QList>
@@ -14,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "core/Geometry.h"
 #include "platform/Desktop.h"
 #include "platform/SleepWatcher.h"
 #include "shell/ClaudeLink.h"
@@ -26,6 +24,7 @@ class QWidget;
 namespace orlavo {
 
 class AppModel;
+struct CommandLineOptions;
 class SettingsWindow;
 class WorkspacePanel;
 
@@ -62,7 +61,6 @@ class AppDelegate : public QObject {
         std::function<ClaudeLink::State()> connectClaude;
         // Ends the application; QCoreApplication::quit when absent.
         std::function<void()> quit;
-        std::filesystem::path currentFolder;
         // Where the panel stamps its first painted frame; empty for nowhere.
         QString firstPaintFile;
     };
@@ -73,8 +71,11 @@ class AppDelegate : public QObject {
     AppDelegate& operator=(const AppDelegate&) = delete;
 
     // Creates the panel, the menu and the tray icon, places and shows the panel, then applies the
-    // start-up options from the arguments (the program path first).
-    void launch(const std::vector<std::string>& arguments);
+    // start-up options.
+    void launch(const CommandLineOptions& options);
+    // A later launch's options, handed over: applied as at start-up; none opens the workspace,
+    // which also brings back a hidden panel.
+    void handOver(const CommandLineOptions& options);
 
     void position();
     void expand(bool explicitly);
@@ -92,12 +93,15 @@ class AppDelegate : public QObject {
     QSystemTrayIcon* status() const { return status_; }
 
   private:
+    void apply(const CommandLineOptions& options);
     QList<QScreen*> currentScreens() const;
     void buildMenu();
     void followScreens();
     void watchScreen(QScreen* screen);
     void applyVisibility();
     bool fullScreenHere() const;
+    QRect freeArea(const QScreen& screen) const;
+    void noteActiveWindow();
     void takeFocus();
     void releaseFocus();
     void pressed();
@@ -114,11 +118,18 @@ class AppDelegate : public QObject {
     QPointer<QScreen> screen_;
     // Shown unless "Hide Panel" ordered it out.
     bool ordered_ = false;
-    // The panel took the keyboard from this window, which gets it back on collapse.
+    // The window the desktop reported active last, other than the panel.
+    std::optional<Desktop::WindowId> lastActive_;
+    // The panel took the keyboard from this window, which gets it back on collapse unless the user
+    // went on to another one meanwhile.
     bool focused_ = false;
     std::optional<Desktop::WindowId> focusReturn_;
     // Several screen signals arrive for one change; they are handled once.
     QTimer displayTimer_;
+    // The size the panel was last placed at, and the check after each change of the model that
+    // places it again when the size it counts moved without a call to reposition.
+    Size placedSize_;
+    QTimer sizeCheck_;
 };
 
 } // namespace orlavo

@@ -1,15 +1,33 @@
 #include "shell/window/SettingsWindow.h"
 
 #include <QExposeEvent>
+#include <QIcon>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "panel/Controls.h"
+
 namespace orlavo {
+
+namespace {
+
+// The leaf mark at the sizes window managers and task switchers ask for.
+QIcon leafIcon() {
+    QIcon icon;
+    for (const int pixels : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addPixmap(QPixmap::fromImage(leafMarkImage(pixels)));
+    }
+    return icon;
+}
+
+} // namespace
 
 SettingsWindow::SettingsWindow(const QString& title, QWidget* content)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) {
     setWindowTitle(title);
+    setWindowIcon(leafIcon());
     setFixedSize(kSize);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,34 +2,42 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <QApplication>
+#include <QDBusConnection>
+
+#include <unistd.h>
 
 #include "model/AppModel.h"
 #include "monitors/BatteryMonitor.h"
 #include "panel/WorkspaceView.h"
+#include "platform/BusInstance.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/InstanceSocket.h"
 #include "platform/SleepWatcher.h"
+#include "platform/SocketInstance.h"
 #include "platform/SystemAppearance.h"
 #include "platform/UserCalendar.h"
 #include "platform/X11Desktop.h"
 #include "settings/PreferencesView.h"
 #include "shell/ClaudeLink.h"
+#include "shell/CommandLineOptions.h"
+#include "shell/SessionDisplay.h"
 #include "shell/window/AppDelegate.h"
-#include "shell/window/CommandLineOptions.h"
+#include "shell/window/HandOver.h"
+#include "shell/window/TerminationSignals.h"
 
 namespace orlavo {
 
 namespace {
 
 // The model's system services, noting which backend the battery monitor found.
-AppModel::Services systemServices(std::shared_ptr<BatterySource> batterySource) {
-    AppModel::Services services = AppModel::systemServices();
+AppModel::Services systemServices(bool demo, std::shared_ptr<BatterySource> batterySource) {
+    AppModel::Services services = AppModel::systemServices(demo);
     if (services.batteryMonitor) {
         services.batteryMonitor = [create = std::move(services.batteryMonitor),
                                    batterySource](BatteryMonitor::OnChange onChange) {
@@ -43,11 +51,11 @@ AppModel::Services systemServices(std::shared_ptr<BatterySource> batterySource) 
     return services;
 }
 
-QWidget* preferencesView(AppModel& model, BatterySource batterySource) {
+QWidget* preferencesView(AppModel& model, bool demo, BatterySource batterySource) {
     // Follows the desktop's light or dark setting for as long as the view lives.
     auto* appearance = new SystemAppearance();
     PreferencesView::Services services{
-        .link = ClaudeLink::current(),
+        .link = ClaudeLink::current(demo),
         .batterySource = batterySource,
         .calendar = [] { return userCalendar(); },
         .clock = [] { return std::chrono::system_clock::now(); },
@@ -60,10 +68,10 @@ QWidget* preferencesView(AppModel& model, BatterySource batterySource) {
     return view;
 }
 
-AppDelegate::Parts systemParts(std::shared_ptr<const BatterySource> batterySource) {
+AppDelegate::Parts systemParts(bool demo, std::shared_ptr<const BatterySource> batterySource) {
     AppDelegate::Parts parts;
-    parts.settingsContent = [batterySource](AppModel& model) {
-        return preferencesView(model, *batterySource);
+    parts.settingsContent = [demo, batterySource](AppModel& model) {
+        return preferencesView(model, demo, *batterySource);
     };
     parts.panelContent = [](AppModel& model) {
         auto* view = new WorkspaceView(model);
@@ -72,22 +80,38 @@ AppDelegate::Parts systemParts(std::shared_ptr<const BatterySource> batterySourc
     };
     parts.desktop = X11Desktop::create();
     parts.sleepWatcher = std::make_unique<LogindSleepWatcher>();
-    parts.connectClaude = [] {
-        const ClaudeLink link = ClaudeLink::current();
+    parts.connectClaude = [demo] {
+        const ClaudeLink link = ClaudeLink::current(demo);
         link.connect();
         return link.state();
     };
-    std::error_code error;
-    parts.currentFolder = std::filesystem::current_path(error);
     parts.firstPaintFile = qEnvironmentVariable("ORLAVO_FIRST_PAINT_FILE");
     return parts;
+}
+
+// Claims the place of the one running copy for the user and the display Qt shows on: on the
+// session bus, or where none runs, on a socket in the user's runtime folder.
+std::unique_ptr<SingleInstance> claimPlace(const CommandLineOptions& options, SingleInstance::Claim& claim) {
+    const std::string display = sessionDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                                               std::getenv("DISPLAY"));
+    const std::vector<std::string> arguments = options.handOver();
+    std::unique_ptr<SingleInstance> instance =
+        std::make_unique<BusInstance>(QDBusConnection::sessionBus(), SingleInstance::busName(display));
+    claim = instance->claim(arguments);
+    if (claim.outcome == SingleInstance::Claim::Outcome::alone) {
+        instance = std::make_unique<SocketInstance>(InstanceSocket::locate(
+            std::getenv("XDG_RUNTIME_DIR"), ::geteuid(), SingleInstance::displayElement(display)));
+        claim = instance->claim(arguments);
+    }
+    return instance;
 }
 
 } // namespace
 
 } // namespace orlavo
 
-extern "C" __attribute__((visibility("default"))) int orlavo_run_windowed(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int
+orlavo_run_windowed(int argc, char** argv, const orlavo::CommandLineOptions& options) {
     // Wayland lets no program place its own window: the panel runs through XWayland unless the
     // user chose a platform.
     if (const auto platform =
@@ -100,10 +124,22 @@ extern "C" __attribute__((visibility("default"))) int orlavo_run_windowed(int ar
     // No main window: closing the settings window leaves the panel running.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const std::vector<std::string> arguments(argv, argv + argc);
+    // Before any window: a later launch hands its options to the running copy and ends.
+    orlavo::SingleInstance::Claim claim;
+    const std::unique_ptr<orlavo::SingleInstance> instance = orlavo::claimPlace(options, claim);
+    if (const std::optional<int> status = orlavo::HandOver::exitStatus(claim, std::cerr)) {
+        return *status;
+    }
+
     auto batterySource = std::make_shared<orlavo::BatterySource>(orlavo::BatterySource::upower);
-    orlavo::AppModel model(orlavo::systemServices(batterySource));
-    orlavo::AppDelegate delegate(model, orlavo::systemParts(batterySource));
-    delegate.launch(arguments);
+    orlavo::AppModel model(orlavo::systemServices(options.demo, batterySource));
+    orlavo::AppDelegate delegate(model, orlavo::systemParts(options.demo, batterySource));
+    // Quit and the signals a session or a terminal ends a program with leave the same way, which
+    // writes the settings still unsaved.
+    const orlavo::TerminationSignals stopOnSignal([](int) { QCoreApplication::quit(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &model,
+                     [&model] { model.saveSettings(); });
+    delegate.launch(options);
+    orlavo::HandOver::serve(*instance, delegate);
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,7 +26,7 @@ WorkspacePanel::WorkspacePanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
 void WorkspacePanel::applyFlags() {
     Qt::WindowFlags flags =
         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
-    if (island_) {
+    if (bypassesWindowManager()) {
         flags |= Qt::X11BypassWindowManagerHint;
     }
     if (!acceptsFocus_) {
@@ -50,7 +51,18 @@ void WorkspacePanel::setContent(QWidget* content) {
 }
 
 void WorkspacePanel::setIsland(bool island) {
-    if (island == island_) {
+    setForm(island, aboveFullScreen_);
+}
+
+void WorkspacePanel::setAboveFullScreen(bool above) {
+    setForm(island_, above);
+}
+
+void WorkspacePanel::setForm(bool island, bool aboveFullScreen) {
+    const bool bypassed = bypassesWindowManager();
+    if (bypassed == (island || aboveFullScreen)) {
+        island_ = island;
+        aboveFullScreen_ = aboveFullScreen;
         return;
     }
     const bool shown = isVisible();
@@ -58,6 +70,14 @@ void WorkspacePanel::setIsland(bool island) {
         hide();
     }
     island_ = island;
+    aboveFullScreen_ = aboveFullScreen;
+    if (!bypassed) {
+        // The window manager may still hold the window it managed when it is mapped again, and keep
+        // managing it: a new native window is left alone from the start.
+        destroy();
+        winId();
+        windowHandle()->installEventFilter(this);
+    }
     applyFlags();
     if (shown) {
         show();
@@ -146,6 +166,17 @@ void WorkspacePanel::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
+// The widget under the pointer, then each of its parents, may take the offer with a menu of its
+// own (a shelf item does); the panel's menu opens when none does.
+void WorkspacePanel::offerMenu(QPoint at, QPoint global, Qt::KeyboardModifiers modifiers) {
+    QWidget* target = childAt(at);
+    if (target == nullptr) {
+        target = this;
+    }
+    QContextMenuEvent offer(QContextMenuEvent::Mouse, target->mapFrom(this, at), global, modifiers);
+    QCoreApplication::sendEvent(target, &offer);
+}
+
 bool WorkspacePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != windowHandle()) {
         return false;
@@ -156,8 +187,8 @@ bool WorkspacePanel::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
-            if (event->type() == QEvent::MouseButtonPress && menu_) {
-                menu_->popup(mouse->globalPosition().toPoint());
+            if (event->type() == QEvent::MouseButtonPress) {
+                offerMenu(mouse->position().toPoint(), mouse->globalPosition().toPoint(), mouse->modifiers());
             }
             return true;
         }

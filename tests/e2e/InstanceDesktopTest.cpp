@@ -1,0 +1,254 @@
+// Launches of the real program on a real X desktop (Xvfb, openbox and a tint2 top panel) while a
+// copy runs: each later launch hands its options to the running copy and ends, over a private
+// session bus and, where none runs, over the socket in the runtime folder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include <QDBusConnectionInterface>
+#include <QFileInfo>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/SettingsDefaults.h"
+#include "platform/SingleInstance.h"
+#include "support/DesktopSession.h"
+#include "support/DesktopTest.h"
+#include "support/PrivateSessionBus.h"
+
+namespace orlavo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Path { bus, socket };
+
+class InstanceDesktopBase : public ::testing::Test {
+  protected:
+    void startDesktop(Path path) {
+        ORLAVO_REQUIRE_DESKTOP();
+        ensureCoreApplication();
+        session_ = std::make_unique<DesktopSession>();
+        ASSERT_TRUE(session_->ready()) << session_->error();
+        session_->movePointer(1500, 950);
+        const QString name = QFileInfo(SettingsDefaults().fileName()).fileName();
+        const std::filesystem::path file = session_->configHome() / "Orlavo" / name.toStdString();
+        SettingsDefaults(QString::fromStdString(file.string())).setBoolean("onboarded", true);
+        if (path == Path::bus) {
+            bus_ = std::make_unique<PrivateSessionBus>();
+            ASSERT_TRUE(bus_->running()) << "dbus-daemon could not be started";
+            environment_ = {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString()};
+        }
+    }
+
+    void TearDown() override {
+        if (session_ && HasFailure()) {
+            for (const pid_t pid : launched_) {
+                std::ifstream log(session_->logOf(pid));
+                std::cerr << "output of " << pid << ":\n"
+                          << std::string(std::istreambuf_iterator<char>(log), {}) << "\n";
+            }
+        }
+    }
+
+    pid_t launch(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {ORLAVO_EXECUTABLE};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const pid_t pid = session_->start(arguments, environment_);
+        launched_.push_back(pid);
+        return pid;
+    }
+
+    // The first copy, with sample data; waits for its panel.
+    void startFirst() {
+        first_ = launch({"--demo"});
+        ASSERT_NE(first_, 0);
+        ASSERT_TRUE(DesktopSession::waitUntil([&] { return panelShown(); })) << "no panel";
+    }
+
+    // A later launch's exit status, once it ended by itself.
+    std::optional<int> later(const std::vector<std::string>& options) {
+        const pid_t pid = launch(options);
+        return pid == 0 ? std::nullopt : session_->waitForExit(pid, 20s);
+    }
+
+    std::string output(pid_t pid) const {
+        std::ifstream log(session_->logOf(pid));
+        return std::string(std::istreambuf_iterator<char>(log), {});
+    }
+
+    // The panels on the desktop: windows titled "Orlavo" wider than a tray icon, of any process.
+    std::vector<WindowInfo> panels() const {
+        std::vector<WindowInfo> found;
+        for (const WindowId window : session_->windowsNamed("^Orlavo$")) {
+            const auto shown = session_->info(window);
+            if (shown && shown->width > 100) {
+                found.push_back(*shown);
+            }
+        }
+        return found;
+    }
+
+    std::optional<WindowInfo> panel() const {
+        for (const WindowId window : session_->windowsOf(first_, "^Orlavo$")) {
+            const auto shown = session_->info(window);
+            if (shown && shown->width > 100) {
+                return shown;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool panelShown() const {
+        const auto shown = panel();
+        return shown && shown->viewable;
+    }
+
+    bool settingsShown() const {
+        for (const WindowId window : session_->windowsOf(first_, "^Orlavo Settings$")) {
+            const auto shown = session_->info(window);
+            if (shown && shown->viewable) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::filesystem::path socket() const {
+        return session_->folder() / "runtime" /
+               ("orlavo-" + SingleInstance::displayElement(session_->display()) + ".socket");
+    }
+
+    bool ownsBusName() {
+        return bus_ && bus_->connect(QStringLiteral("check"))
+                           .interface()
+                           ->isServiceRegistered(
+                               QString::fromStdString(SingleInstance::busName(session_->display())));
+    }
+
+    std::unique_ptr<DesktopSession> session_;
+    std::unique_ptr<PrivateSessionBus> bus_;
+    std::vector<std::string> environment_;
+    std::vector<pid_t> launched_;
+    pid_t first_ = 0;
+};
+
+class InstanceDesktop : public InstanceDesktopBase, public ::testing::WithParamInterface<Path> {
+  protected:
+    void SetUp() override { startDesktop(GetParam()); }
+};
+
+TEST_P(InstanceDesktop, LaterLaunchesActOnTheRunningCopyAndEnd) {
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    if (GetParam() == Path::bus) {
+        EXPECT_TRUE(ownsBusName());
+        EXPECT_FALSE(std::filesystem::exists(socket())) << "a socket beside the bus";
+    } else {
+        EXPECT_TRUE(std::filesystem::exists(socket()));
+    }
+    const int collapsedHeight = panel()->height;
+
+    EXPECT_EQ(later({"--expanded"}), 0);
+    EXPECT_TRUE(DesktopSession::waitUntil([&] {
+        const auto shown = panel();
+        return shown && shown->viewable && shown->height > collapsedHeight + 100;
+    })) << "the running copy's panel did not expand";
+
+    const pid_t settings = launch({"--settings=about", "--demo", "--unknown"});
+    EXPECT_EQ(session_->waitForExit(settings, 20s), 0);
+    EXPECT_EQ(output(settings).find("Orlavo:"), std::string::npos) << output(settings);
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return settingsShown(); }))
+        << "the running copy shows no settings window";
+
+    EXPECT_TRUE(session_->running(first_));
+    EXPECT_EQ(panels().size(), 1u) << "one panel on the desktop";
+}
+
+// "Hide Panel" leaves no way back on a desktop without a tray but launching it again.
+TEST_P(InstanceDesktop, APlainLaunchBringsBackAHiddenPanel) {
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const WindowInfo shown = *panel();
+    session_->clickAt(shown.x + shown.width / 2, shown.y + shown.height / 2, 3);
+    std::optional<WindowInfo> menu;
+    ASSERT_TRUE(DesktopSession::waitUntil([&] {
+        for (const WindowId window : session_->windowsOf(first_)) {
+            const auto info = session_->info(window);
+            if (info && info->viewable && info->height > 40 && info->y > shown.y) {
+                menu = info;
+                return true;
+            }
+        }
+        return false;
+    })) << "no menu";
+    // "Hide Panel", the third of four entries.
+    session_->clickAt(menu->x + menu->width / 2, menu->y + 5 * menu->height / 8);
+    ASSERT_TRUE(DesktopSession::waitUntil([&] { return !panelShown(); })) << "the panel did not hide";
+
+    EXPECT_EQ(later({}), 0);
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return panelShown(); })) << "the panel stayed hidden";
+    EXPECT_TRUE(session_->running(first_));
+}
+
+TEST_P(InstanceDesktop, LaunchesAtTheSameMomentLeaveOneCopy) {
+    const std::vector<pid_t> launches = {launch({"--demo"}), launch({"--demo"}), launch({"--demo"})};
+    std::vector<pid_t> ended;
+    ASSERT_TRUE(DesktopSession::waitUntil(
+        [&] {
+            ended.clear();
+            for (const pid_t pid : launches) {
+                if (!session_->running(pid)) {
+                    ended.push_back(pid);
+                }
+            }
+            return ended.size() == 2;
+        },
+        30s))
+        << ended.size() << " of three launches ended";
+    for (const pid_t pid : ended) {
+        EXPECT_EQ(session_->waitForExit(pid, 1s), 0) << output(pid);
+    }
+    for (const pid_t pid : launches) {
+        if (std::find(ended.begin(), ended.end(), pid) == ended.end()) {
+            first_ = pid;
+        }
+    }
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return panelShown(); })) << "the copy left shows no panel";
+    EXPECT_EQ(panels().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, InstanceDesktop, ::testing::Values(Path::bus, Path::socket),
+                         [](const ::testing::TestParamInfo<Path>& path) {
+                             return path.param == Path::bus ? "SessionBus" : "Socket";
+                         });
+
+class SilentCopyDesktop : public InstanceDesktopBase {
+  protected:
+    void SetUp() override { startDesktop(Path::socket); }
+};
+
+// Something listens where the running copy would, but never answers: the launch gives up after
+// 5 s, says why and ends with status 1.
+TEST_F(SilentCopyDesktop, ALaunchTheRunningCopyNeverAnswersEndsWithStatus1) {
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+
+    const pid_t pid = launch({"--expanded"});
+    EXPECT_EQ(session_->waitForExit(pid, 30s), 1);
+    EXPECT_NE(output(pid).find(
+                  "Orlavo: Orlavo already runs here, but the running copy did not answer within 5 s.\n"),
+              std::string::npos)
+        << output(pid);
+    EXPECT_TRUE(panels().empty());
+    ::close(listening);
+}
+
+} // namespace
+} // namespace orlavo::test

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "support/PrivateSessionBus.h"
+
+namespace orlavo::test {
+
+// Device properties as UPower sends them, with their D-Bus types (u, b, d, x, s).
+inline QVariantMap linePower(bool online) {
+    return {{"NativePath", QStringLiteral("AC")},
+            {"Type", 1U},
+            {"PowerSupply", true},
+            {"Online", online},
+            {"Percentage", 0.0},
+            {"State", 0U}};
+}
+
+inline QVariantMap laptopBattery(double percentage, uint state, qlonglong toEmpty, qlonglong toFull) {
+    return {{"NativePath", QStringLiteral("BAT0")},
+            {"Vendor", QStringLiteral("SMP")},
+            {"Type", 2U},
+            {"PowerSupply", true},
+            {"IsPresent", true},
+            {"Percentage", percentage},
+            {"Energy", 41.3},
+            {"EnergyFull", 52.1},
+            {"State", state},
+            {"TimeToEmpty", toEmpty},
+            {"TimeToFull", toFull},
+            {"IsRechargeable", true}};
+}
+
+// A UPower daemon of the test's own on a private bus; it answers from threads of its own.
+class FakeUPower {
+  public:
+    explicit FakeUPower(PrivateSessionBus& bus) : connection_(bus.connect(QStringLiteral("fake-upower"))) {
+        daemon_.on(QStringLiteral("org.freedesktop.UPower.EnumerateDevices"),
+                   [this](const QDBusMessage& call) {
+                       std::lock_guard lock(mutex_);
+                       QList<QDBusObjectPath> paths;
+                       for (const auto& [path, properties] : devices_) {
+                           paths << QDBusObjectPath(path);
+                       }
+                       return call.createReply(QVariant::fromValue(paths));
+                   });
+        daemon_.serve(connection_, QStringLiteral("/org/freedesktop/UPower"));
+        deviceObjects_.on(QStringLiteral("org.freedesktop.DBus.Properties.GetAll"),
+                          [this](const QDBusMessage& call) {
+                              std::lock_guard lock(mutex_);
+                              for (const auto& [path, properties] : devices_) {
+                                  if (path == call.path()) {
+                                      if (!properties.has_value()) {
+                                          return call.createReply(QStringLiteral("not a dictionary"));
+                                      }
+                                      return call.createReply(*properties);
+                                  }
+                              }
+                              return call.createErrorReply(
+                                  QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QString());
+                          });
+        deviceObjects_.serve(connection_, QStringLiteral("/org/freedesktop/UPower/devices"),
+                             QDBusConnection::SubPath);
+        connection_.registerService(QStringLiteral("org.freedesktop.UPower"));
+    }
+
+    // nullopt: the device answers with the wrong type.
+    void setDevices(std::vector<std::pair<QString, std::optional<QVariantMap>>> devices) {
+        std::lock_guard lock(mutex_);
+        devices_ = std::move(devices);
+    }
+
+    void emitPropertiesChanged(const QString& path) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+        signal << QStringLiteral("org.freedesktop.UPower.Device") << QVariantMap{{"Percentage", 51.0}}
+               << QStringList();
+        connection_.send(signal);
+    }
+
+    void emitDeviceAdded(const QString& path) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/UPower"),
+                                                         QStringLiteral("org.freedesktop.UPower"),
+                                                         QStringLiteral("DeviceAdded"));
+        signal << QVariant::fromValue(QDBusObjectPath(path));
+        connection_.send(signal);
+    }
+
+  private:
+    QDBusConnection connection_;
+    FakeBusObject daemon_;
+    FakeBusObject deviceObjects_;
+    std::mutex mutex_;
+    std::vector<std::pair<QString, std::optional<QVariantMap>>> devices_;
+};
+
+inline const QString kAC = QStringLiteral("/org/freedesktop/UPower/devices/line_power_AC");
+inline const QString kBAT0 = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT0");
+
+} // namespace orlavo::test
