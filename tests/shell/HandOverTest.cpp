@@ -22,11 +22,11 @@ TEST(HandOver, ALaterLaunchEndsWithItsHandOver) {
         std::string errors;
     };
     const std::vector<Case> cases = {
-        {{Outcome::serving, {}}, std::nullopt, ""},
+        {{Outcome::serving, ""}, std::nullopt, ""},
         {{Outcome::alone, "no folder"},
          std::nullopt,
          "Orlavo: can't tell whether Orlavo already runs here (no folder); starting anyway.\n"},
-        {{Outcome::handedOver, {}}, 0, ""},
+        {{Outcome::handedOver, ""}, 0, ""},
         {{Outcome::failed, "the running copy did not answer within 5 s"},
          1,
          "Orlavo: Orlavo already runs here, but the running copy did not answer within 5 s.\n"},
