@@ -24,7 +24,7 @@
 #include "core/AgentAttention.h"
 #include "model/AppModel.h"
 #include "monitors/AgentScanner.h"
-#include "panel/WorkspaceView.h"
+#include "panel/workspace/WorkspaceView.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/UserCalendar.h"
 

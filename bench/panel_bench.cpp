@@ -47,7 +47,7 @@
 
 #include "core/FocusClock.h"
 #include "model/AppModel.h"
-#include "panel/WorkspaceView.h"
+#include "panel/workspace/WorkspaceView.h"
 #include "platform/MemoryDefaults.h"
 #include "platform/SettingsDefaults.h"
 #include "platform/UserCalendar.h"

@@ -25,7 +25,7 @@
 #include "UsageCorpus.h"
 #include "monitors/UsageScanner.h"
 #include "platform/UserCalendar.h"
-#include "shell/ClaudeLink.h"
+#include "claude/ClaudeLink.h"
 
 namespace {
 

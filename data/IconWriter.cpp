@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QString>
 
-#include "panel/Controls.h"
+#include "panel/controls/Controls.h"
 
 namespace {
 

@@ -6,10 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeDatabase>
 #include <QScreen>
 #include <QTimer>
 #include <QUuid>
@@ -121,8 +118,8 @@ QTimer* repeatingTimer(QObject* owner, int interval) {
 
 } // namespace
 
-const AdaptiveColor& Quota::tint() const {
-    return window.usedPercent && *window.usedPercent >= 95 ? Theme::red() : Theme::orange();
+Tint Quota::tint() const {
+    return window.usedPercent && *window.usedPercent >= 95 ? Tint::red : Tint::orange;
 }
 
 AppModel::Services AppModel::systemServices(bool demo) {
@@ -952,20 +949,6 @@ std::optional<std::filesystem::path> AppModel::resolve(const ShelfItem& item) {
         return std::nullopt;
     }
     return resolved;
-}
-
-QIcon AppModel::icon(const ShelfItem& item) {
-    const auto file = resolve(item);
-    if (!file) {
-        return {};
-    }
-    const QString path = QFile::decodeName(QByteArray::fromStdString(file->native()));
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    if (!themed.isNull()) {
-        return themed;
-    }
-    return QFileIconProvider().icon(QFileInfo(path));
 }
 
 void AppModel::addToShelf(const std::vector<std::filesystem::path>& files) {

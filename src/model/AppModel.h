@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,9 +28,8 @@
 #include "monitors/MicMonitor.h"
 #include "monitors/NowPlayingMonitor.h"
 #include "monitors/UsageScanner.h"
-#include "model/Theme.h"
 #include "platform/UserDefaults.h"
-#include "shell/ClaudeLink.h"
+#include "claude/ClaudeLink.h"
 
 class QScreen;
 class QTimer;
@@ -55,6 +53,9 @@ template <typename... Args> class Callback {
     std::function<void(Args...)> function_;
 };
 
+// The platform colour a limit window is tinted with; the views hold the palette.
+enum class Tint { orange, red };
+
 // One limit window to show.
 struct Quota {
     // A Claude Code window; else a Codex one.
@@ -62,7 +63,7 @@ struct Quota {
     QuotaWindow window;
 
     // Red from 95 % used, else orange (also without a percent).
-    const AdaptiveColor& tint() const;
+    Tint tint() const;
 
     friend bool operator==(const Quota&, const Quota&) = default;
 };
@@ -304,8 +305,6 @@ class AppModel : public QObject {
     void removeFromShelf(const ShelfItem& item);
     // Where the item's file is now; nothing when its bookmark no longer leads to a file.
     static std::optional<std::filesystem::path> resolve(const ShelfItem& item);
-    // The file's icon, or an empty icon for an item whose file is gone.
-    static QIcon icon(const ShelfItem& item);
 
     static UsageSnapshot sampleUsage(TimePoint now);
     static std::vector<AgentSession> sampleAgents(TimePoint now);

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "panel/ColorRole.h"
+#include "panel/controls/ColorRole.h"
 
 namespace orlavo {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "panel/DisplayNumbers.h"
+#include "panel/controls/DisplayNumbers.h"
 #include "settings/PreferencesContent.h"
 
 namespace orlavo::FocusTab {

@@ -12,10 +12,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "model/Theme.h"
-#include "panel/Symbols.h"
-#include "panel/TextStyles.h"
-#include "panel/ViewContext.h"
+#include "panel/controls/Theme.h"
+#include "panel/controls/Symbols.h"
+#include "panel/controls/TextStyles.h"
+#include "panel/controls/ViewContext.h"
 
 namespace orlavo {
 

@@ -8,7 +8,7 @@
 #include "core/Budget.h"
 #include "core/Format.h"
 #include "model/AppModel.h"
-#include "panel/DisplayNumbers.h"
+#include "panel/controls/DisplayNumbers.h"
 #include "settings/PreferencesContent.h"
 
 namespace orlavo {

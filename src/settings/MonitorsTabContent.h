@@ -14,7 +14,7 @@
 #include "monitors/UsageSnapshot.h"
 #include "platform/CalendarStore.h"
 #include "settings/SettingsRows.h"
-#include "shell/ClaudeLink.h"
+#include "claude/ClaudeLink.h"
 
 namespace orlavo {
 

@@ -1,7 +1,7 @@
 #include "settings/PreferencesActions.h"
 
 #include "model/AppModel.h"
-#include "shell/ClaudeLink.h"
+#include "claude/ClaudeLink.h"
 
 namespace orlavo::PreferencesActions {
 

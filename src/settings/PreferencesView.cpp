@@ -22,12 +22,12 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "model/Theme.h"
-#include "panel/Controls.h"
-#include "panel/Palettes.h"
-#include "panel/Symbols.h"
-#include "panel/TextStyles.h"
-#include "panel/ViewContext.h"
+#include "panel/controls/Theme.h"
+#include "panel/controls/Controls.h"
+#include "panel/controls/Palettes.h"
+#include "panel/controls/Symbols.h"
+#include "panel/controls/TextStyles.h"
+#include "panel/controls/ViewContext.h"
 #include "settings/AboutTabContent.h"
 #include "settings/FocusTabContent.h"
 #include "settings/FormControls.h"

@@ -11,7 +11,7 @@
 #include "core/Time.h"
 #include "model/AppModel.h"
 #include "settings/MonitorsTabContent.h"
-#include "shell/ClaudeLink.h"
+#include "claude/ClaudeLink.h"
 
 class QScrollArea;
 class QStackedWidget;

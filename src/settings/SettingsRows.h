@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/PanelTheme.h"
-#include "panel/ColorRole.h"
+#include "panel/controls/ColorRole.h"
 
 namespace orlavo {
 

@@ -167,9 +167,9 @@ TEST(AppModelLayout, LimitAlertPicksTheMostUrgentAndClaudeFirst) {
 }
 
 TEST(AppModelLayout, QuotaTint) {
-    EXPECT_EQ(&(Quota{true, window(95, 1)}.tint()), &Theme::red());
-    EXPECT_EQ(&(Quota{true, window(94.9, 1)}.tint()), &Theme::orange());
-    EXPECT_EQ(&(Quota{false, window(std::nullopt, 1)}.tint()), &Theme::orange());
+    EXPECT_EQ(Quota({true, window(95, 1)}).tint(), Tint::red);
+    EXPECT_EQ(Quota({true, window(94.9, 1)}).tint(), Tint::orange);
+    EXPECT_EQ(Quota({false, window(std::nullopt, 1)}).tint(), Tint::orange);
 }
 
 TEST(AppModelLayout, Countdown) {

@@ -63,7 +63,6 @@ TEST(AppModelShelf, RenamedFileIsStillFoundAndStillCountsAsPresent) {
     EXPECT_EQ(model.shelf()[0].name, "draft.txt");
     model.addToShelf({folder / "final.txt"});
     EXPECT_EQ(model.shelf().size(), 1U);
-    EXPECT_FALSE(AppModel::icon(model.shelf()[0]).isNull());
 }
 
 TEST(AppModelShelf, AnItemThatNoLongerResolvesStaysAndIsLeftOutOfTheDuplicateCheck) {
@@ -75,7 +74,6 @@ TEST(AppModelShelf, AnItemThatNoLongerResolvesStaysAndIsLeftOutOfTheDuplicateChe
     model.addToShelf({folder / "report.pdf"});
     fs::rename(folder / "report.pdf", folder / "archive" / "report.pdf");
     EXPECT_EQ(AppModel::resolve(model.shelf()[0]), std::nullopt);
-    EXPECT_TRUE(AppModel::icon(model.shelf()[0]).isNull());
     model.addToShelf({folder / "archive" / "report.pdf"});
     ASSERT_EQ(model.shelf().size(), 2U);
     EXPECT_EQ(AppModel::resolve(model.shelf()[1]), folder / "archive" / "report.pdf");

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "model/AppModelFakes.h"
-#include "panel/WorkspaceView.h"
+#include "panel/workspace/WorkspaceView.h"
 
 namespace orlavo::test {
 

@@ -8,7 +8,7 @@
 #include "settings/FormRows.h"
 #include "settings/PreferencesActions.h"
 #include "settings/PrivacyTabContent.h"
-#include "shell/ClaudeLink.h"
+#include "claude/ClaudeLink.h"
 #include "support/TemporaryFolder.h"
 
 namespace orlavo {

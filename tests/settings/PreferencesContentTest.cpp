@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/Symbols.h"
+#include "panel/controls/Symbols.h"
 #include "settings/AboutTabContent.h"
 #include "settings/FocusTabContent.h"
 #include "settings/GeneralTabContent.h"

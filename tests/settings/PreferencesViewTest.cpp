@@ -14,7 +14,7 @@
 #include <QTabBar>
 
 #include "model/AppModelFakes.h"
-#include "panel/Controls.h"
+#include "panel/controls/Controls.h"
 #include "settings/FormControls.h"
 #include "settings/PreferencesView.h"
 #include "support/TemporaryFolder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/AppModel.h"
-#include "panel/WorkspaceView.h"
+#include "panel/workspace/WorkspaceView.h"
 
 namespace orlavo::test {
 

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <optional>
+
+#include <QWidget>
+
+#include "model/AppModel.h"
+#include "panel/compact/CompactIslandContent.h"
+#include "panel/compact/CompactPillContent.h"
+
+namespace orlavo {
+
+class BatteryGlyph;
+class IconButton;
+class MicDot;
+class Pulse;
+class WorkspaceView;
+
+namespace compact {
+
+// What a line of the compact forms showed when it was last painted, cut or whole.
+QString shownText(const QWidget* line);
+
+} // namespace compact
+
+// The collapsed island's content: the mark and the status on the left, the indicators and the open
+// button on the right, kept apart by at least the minimum gap.
+class CompactIsland : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CompactIsland(AppModel& model, QWidget* parent = nullptr);
+    const CompactIslandContent& content() const { return content_; }
+    QWidget* status() const { return status_; }
+    QWidget* focus() const { return focus_; }
+    BatteryGlyph* battery() const { return battery_; }
+    MicDot* micDot() const { return mic_; }
+    IconButton* openButton() const { return button_; }
+    // The status's motion: the attention dot's pulse or the waveform's effect.
+    const Pulse* pulse() const;
+    // Rebuilds from the model; the current time is read for a meeting in progress.
+    void rebuild();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void place();
+
+    AppModel& model_;
+    CompactIslandContent content_;
+    bool built_ = false;
+    QWidget* status_ = nullptr;
+    QWidget* focus_ = nullptr;
+    BatteryGlyph* battery_ = nullptr;
+    MicDot* mic_ = nullptr;
+    IconButton* button_ = nullptr;
+};
+
+// The pill's row: mark, title, then the count, the limit, the microphone, the battery, the focus run
+// and the open button. The pill is as wide as this row wants; where the screen gives less, the
+// title gives way first, then the limit's reset.
+class CompactPill : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CompactPill(AppModel& model, QWidget* parent = nullptr);
+    const CompactPillContent& content() const { return content_; }
+    QWidget* agents() const { return agents_; }
+    QWidget* limit() const { return limit_; }
+    QWidget* focus() const { return focus_; }
+    BatteryGlyph* battery() const { return battery_; }
+    MicDot* micDot() const { return mic_; }
+    IconButton* openButton() const { return button_; }
+    void rebuild();
+    // The pieces' natural widths, which the model sizes the pill from.
+    CompactPillContent::Widths widths() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void place();
+    void report();
+
+    AppModel& model_;
+    CompactPillContent content_;
+    bool built_ = false;
+    QWidget* mark_ = nullptr;
+    QWidget* title_ = nullptr;
+    QWidget* agents_ = nullptr;
+    QWidget* limit_ = nullptr;
+    QWidget* focus_ = nullptr;
+    BatteryGlyph* battery_ = nullptr;
+    MicDot* mic_ = nullptr;
+    IconButton* button_ = nullptr;
+};
+
+// Puts the compact forms and the cards into the workspace's places.
+void fillCompactFormsAndCards(WorkspaceView& view, AppModel& model);
+
+} // namespace orlavo

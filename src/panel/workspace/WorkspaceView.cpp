@@ -1,0 +1,957 @@
+#include "panel/workspace/WorkspaceView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStaticText>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "model/AppModel.h"
+#include "panel/controls/Theme.h"
+#include "panel/controls/ColorRole.h"
+#include "panel/compact/CompactForms.h"
+#include "panel/controls/Controls.h"
+#include "panel/controls/Motion.h"
+#include "panel/shelf/ShelfView.h"
+#include "panel/controls/Surfaces.h"
+#include "panel/controls/Symbols.h"
+#include "panel/controls/TextStyles.h"
+#include "panel/tiles/Tiles.h"
+#include "panel/controls/ViewContext.h"
+#include "platform/SystemAppearance.h"
+
+namespace orlavo {
+
+namespace workspace {
+
+namespace {
+
+// Without the spring (reduce motion, or no compositor) the content only fades, this quickly.
+constexpr int kFadeDuration = 200;
+constexpr int kCareLevelDuration = 1200;
+constexpr int kCareShiftDuration = 2000;
+
+QSize ceilSize(QSizeF size) {
+    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
+}
+
+QStaticText shapedText(const QString& text, const QFont& font) {
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    return shaped;
+}
+
+// A widget whose appearance is the nearest ancestor's view context, kept up to date.
+class Themed : public QWidget {
+  public:
+    explicit Themed(QWidget* parent) : QWidget(parent), appearance_(ViewContext::of(parent).appearance) {}
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() == ViewContext::changedEvent()) {
+            appearance_ = ViewContext::of(this).appearance;
+        }
+        return QWidget::event(event);
+    }
+    Appearance appearance_;
+};
+
+} // namespace
+
+// One line of text, shaped once and then only placed: the title, the subtitle and "Mic live".
+class TextLine : public Themed {
+  public:
+    TextLine(const QString& text, QFont font, const AdaptiveColor& color, QWidget* parent)
+        : Themed(parent), font_(std::move(font)), color_(color) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setText(text);
+    }
+
+    void setText(const QString& text) {
+        text_ = shapedText(text, font_);
+        const QFontMetricsF metrics(font_);
+        hint_ = ceilSize({text_.size().width(), metrics.height()});
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return text_.text(); }
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return hint_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font_);
+        painter.setPen(color_.resolve(appearance_));
+        painter.drawStaticText(QPointF(0, (height() - text_.size().height()) / 2), text_);
+    }
+
+  private:
+    QFont font_;
+    const AdaptiveColor& color_;
+    QStaticText text_;
+    QSize hint_;
+};
+
+namespace {
+
+// The footer: the lock symbol, decorative, then "Local by design", both in the tertiary style.
+class FooterMark : public Themed {
+  public:
+    explicit FooterMark(QWidget* parent)
+        : Themed(parent), font_(TextStyles::caption()),
+          text_(shapedText(QStringLiteral("Local by design"), font_)),
+          lock_(Symbols::size("lock.fill", kLockSize, QFont::DemiBold)) {
+        setAccessibleName(text_.text());
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        const double height = std::max(lock_.height(), QFontMetricsF(font_).height());
+        hint_ = ceilSize({lock_.width() + kSpacing + text_.size().width(), height});
+    }
+    QSize sizeHint() const override { return hint_; }
+    QSize minimumSizeHint() const override { return hint_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QColor color = tertiaryColor().resolve(appearance_);
+        Symbols::draw(painter, QRectF(0, 0, lock_.width(), height()), "lock.fill", kLockSize, QFont::DemiBold,
+                      color);
+        painter.setFont(font_);
+        painter.setPen(color);
+        painter.drawStaticText(QPointF(lock_.width() + kSpacing, (height() - text_.size().height()) / 2),
+                               text_);
+    }
+
+  private:
+    static constexpr double kLockSize = 9;
+    static constexpr double kSpacing = 6;
+    QFont font_;
+    QStaticText text_;
+    QSizeF lock_;
+    QSize hint_;
+};
+
+// The header row; says when its layout was redone, as its height may have changed with it.
+class Header : public QWidget {
+  public:
+    using QWidget::QWidget;
+    std::function<void()> relaidOut;
+
+  protected:
+    bool event(QEvent* event) override {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest && relaidOut) {
+            relaidOut();
+        }
+        return handled;
+    }
+};
+
+// The microphone capsule's body: the system orange, faint, on a continuous capsule.
+class Capsule : public Themed {
+  public:
+    using Themed::Themed;
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        const double radius = height() / 2.0;
+        shape_ = continuousRoundedRect(QRectF(rect()), {radius, radius, radius, radius});
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withOpacity(Theme::orange().resolve(appearance_), 0.14));
+        painter.drawPath(shape_);
+    }
+
+  private:
+    QPainterPath shape_;
+};
+
+// An empty place a later view fills; it takes no room until it has content.
+QWidget* makePlace(const char* name, QWidget* parent, QBoxLayout* layout) {
+    auto* place = new QWidget(parent);
+    place->setObjectName(QString::fromLatin1(name));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    place->setLayout(layout);
+    return place;
+}
+
+// Texts painted by our own widgets read as static text.
+QAccessibleInterface* accessibleText(const QString&, QObject* object) {
+    if (auto* line = dynamic_cast<TextLine*>(object)) {
+        return new QAccessibleWidget(line, QAccessible::StaticText);
+    }
+    if (auto* footer = dynamic_cast<FooterMark*>(object)) {
+        return new QAccessibleWidget(footer, QAccessible::StaticText);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The thin bar beside a scrolling column: the part of the column in view, shown only while it
+// scrolls.
+class ScrollBar : public Themed {
+  public:
+    static constexpr double kWidth = 5;
+    static constexpr double kInset = 4;
+    static constexpr double kLeast = 24;
+
+    explicit ScrollBar(QWidget* parent) : Themed(parent) {
+        setObjectName(QStringLiteral("scrollBar"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::withOpacity(Theme::primary().resolve(appearance_), 0.35));
+        painter.drawRoundedRect(QRectF(rect()), kWidth / 2, kWidth / 2);
+    }
+};
+
+} // namespace
+
+// Holds the content column below the header. It slides the column down from its top edge as the
+// panel opens, and scrolls it when the column is taller than the room the panel has (a screen lower
+// than the content): by wheel, touchpad and keys, showing a thin bar only while it scrolls.
+class Slide : public QWidget {
+  public:
+    // One line of a wheel's notch or an arrow key, as Qt's own scroll areas step.
+    static constexpr double kLine = 20;
+    static constexpr int kBarShown = 900;
+
+    explicit Slide(QWidget* parent)
+        : QWidget(parent), bar_(new ScrollBar(this)), barTimer_(new QTimer(this)) {
+        bar_->hide();
+        barTimer_->setSingleShot(true);
+        barTimer_->setInterval(kBarShown);
+        connect(barTimer_, &QTimer::timeout, bar_, &QWidget::hide);
+    }
+
+    void setContent(QWidget* content) {
+        content_ = content;
+        content_->installEventFilter(this);
+        bar_->raise();
+        place();
+    }
+    void setOffset(double offset) {
+        offset_ = offset;
+        place();
+    }
+    double scroll() const { return scroll_; }
+    // How far the column can scroll: what of it lies below the room.
+    double scrollRange() const { return std::max(0.0, static_cast<double>(columnHeight() - height())); }
+    // Scrolls to `to`, kept within the range; the bar shows for a moment when the column moved.
+    bool scrollTo(double to, bool showBar = true) {
+        const double kept = std::clamp(to, 0.0, scrollRange());
+        if (kept == scroll_) {
+            return false;
+        }
+        scroll_ = kept;
+        place();
+        if (showBar) {
+            bar_->show();
+            barTimer_->start();
+        }
+        return true;
+    }
+    // Arrows, page keys, Home and End; false for other keys and while nothing needs scrolling.
+    bool scrollKey(int key) {
+        const double line = kLine * QApplication::wheelScrollLines();
+        const double page = std::max(line, height() - 2 * kLine);
+        double to = scroll_;
+        switch (key) {
+        case Qt::Key_Up:
+            to -= line;
+            break;
+        case Qt::Key_Down:
+            to += line;
+            break;
+        case Qt::Key_PageUp:
+            to -= page;
+            break;
+        case Qt::Key_PageDown:
+            to += page;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = scrollRange();
+            break;
+        default:
+            return false;
+        }
+        if (scrollRange() <= 0) {
+            return false;
+        }
+        scrollTo(to);
+        return true;
+    }
+    QSize sizeHint() const override { return content_ ? content_->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return false;
+    }
+    void wheelEvent(QWheelEvent* event) override {
+        if (scrollRange() <= 0) {
+            event->ignore();
+            return;
+        }
+        // A touchpad reports pixels; a wheel reports eighths of a degree, 120 to a notch.
+        const double delta = !event->pixelDelta().isNull()
+                                 ? event->pixelDelta().y()
+                                 : event->angleDelta().y() / 120.0 * kLine * QApplication::wheelScrollLines();
+        scrollTo(scroll_ - delta);
+        event->accept();
+    }
+
+  private:
+    // Wrapped texts are as tall as the width they get: the column's height for its width.
+    int columnHeight() const {
+        if (content_ == nullptr) {
+            return 0;
+        }
+        return content_->hasHeightForWidth() ? content_->heightForWidth(width())
+                                             : content_->sizeHint().height();
+    }
+
+    void place() {
+        if (content_ == nullptr) {
+            return;
+        }
+        const int column = columnHeight();
+        scroll_ = std::clamp(scroll_, 0.0, scrollRange());
+        content_->setGeometry(0, static_cast<int>(std::lround(offset_ - scroll_)), width(),
+                              std::max(height(), column));
+        if (column <= height()) {
+            barTimer_->stop();
+            bar_->hide();
+            return;
+        }
+        const double track = height() - 2 * ScrollBar::kInset;
+        const double thumb = std::max(ScrollBar::kLeast, track * height() / column);
+        const double top = ScrollBar::kInset + (track - thumb) * scroll_ / (column - height());
+        bar_->setGeometry(
+            QRectF(width() - ScrollBar::kInset - ScrollBar::kWidth, top, ScrollBar::kWidth, thumb)
+                .toAlignedRect());
+    }
+
+    QWidget* content_ = nullptr;
+    ScrollBar* bar_;
+    QTimer* barTimer_;
+    double offset_ = 0;
+    double scroll_ = 0;
+};
+
+// Scroll keys pressed in the panel's window move a column taller than the panel, before a focused
+// button takes the arrows for moving the focus.
+class ScrollKeys : public QObject {
+  public:
+    ScrollKeys(Slide* slide, std::function<bool()> expanded, QObject* parent)
+        : QObject(parent), slide_(slide), expanded_(std::move(expanded)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        return plain && expanded_() && slide_->scrollKey(key->key());
+    }
+
+  private:
+    Slide* slide_;
+    std::function<bool()> expanded_;
+};
+
+// Holds the compact forms and moves them by the OLED-care drift.
+class Drift : public QWidget {
+  public:
+    explicit Drift(QWidget* parent) : QWidget(parent) {}
+
+    void setOffset(QPointF offset) {
+        offset_ = offset;
+        place();
+    }
+    QPointF offset() const { return offset_; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+  private:
+    void place() {
+        const QRect area = rect().translated(offset_.toPoint());
+        for (QObject* child : children()) {
+            if (auto* widget = qobject_cast<QWidget*>(child)) {
+                widget->setGeometry(area);
+            }
+        }
+    }
+
+    QPointF offset_;
+};
+
+} // namespace workspace
+
+using workspace::Drift;
+using workspace::Slide;
+using workspace::TextLine;
+
+WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&workspace::accessibleText);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+
+    setObjectName(QStringLiteral("workspace"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    build();
+    fillWorkspace(*this, model_);
+    fillCompactFormsAndCards(*this, model_);
+    fillShelf(*this, model_);
+
+    collapseTimer_ = new QTimer(this);
+    collapseTimer_->setSingleShot(true);
+    // Qt's timers run on the monotonic clock.
+    collapseTimer_->setTimerType(Qt::PreciseTimer);
+    collapseTimer_->setInterval(Motion::kHoverCollapseDelay);
+    connect(collapseTimer_, &QTimer::timeout, this, [this] {
+        // Collapsed or clicked in the meantime: nothing to do.
+        if (model_.expandedByHover) {
+            model_.collapsePanel();
+        }
+    });
+
+    expanding_ = new QVariantAnimation(this);
+    expanding_->setStartValue(0.0);
+    expanding_->setEndValue(1.0);
+    connect(expanding_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setExpandProgress(value.toDouble()); });
+    formFading_ = new QVariantAnimation(this);
+    formFading_->setStartValue(0.0);
+    formFading_->setEndValue(1.0);
+    connect(formFading_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setFormFade(value.toDouble()); });
+    careDimming_ = new QVariantAnimation(this);
+    careDimming_->setDuration(workspace::kCareLevelDuration);
+    careDimming_->setEasingCurve(Motion::easeInOut());
+    connect(careDimming_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setCareOpacity(value.toDouble()); });
+    careDrift_ = new QVariantAnimation(this);
+    careDrift_->setDuration(workspace::kCareShiftDuration);
+    careDrift_->setEasingCurve(Motion::easeInOut());
+    connect(careDrift_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { care_->setOffset(value.toPointF()); });
+
+    systemAppearance_ = new SystemAppearance(this);
+    connect(systemAppearance_, &SystemAppearance::changed, this, [this](Appearance appearance) {
+        if (!system_) {
+            inputs_.system = appearance;
+            refresh();
+        }
+    });
+
+    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
+        switch (field) {
+        case AppModel::Field::screens:
+        case AppModel::Field::fullscreen:
+        case AppModel::Field::displayID:
+        case AppModel::Field::minutes:
+        case AppModel::Field::settingsTab:
+        case AppModel::Field::scanning:
+        case AppModel::Field::budgetUSD:
+        case AppModel::Field::nextMeeting:
+        case AppModel::Field::calendarStatus:
+        case AppModel::Field::notchWidth:
+        case AppModel::Field::shelf:
+        case AppModel::Field::claudeLink:
+        case AppModel::Field::hoverOpen:
+            // Nothing this view lays out or paints.
+            return;
+        default:
+            refresh();
+        }
+    });
+
+    const WorkspaceInputs previous = inputs_;
+    inputs_ = WorkspaceInputs::of(model_, systemAppearance_->current());
+    const WorkspaceLayout before = layout_;
+    layout_ = layoutWorkspace(inputs_);
+    apply(before, previous, true);
+    model_.setMeasuredHeaderHeight(header_->sizeHint().height());
+}
+
+WorkspaceView::~WorkspaceView() = default;
+
+void WorkspaceView::build() {
+    // The expanded workspace: band, header, content column.
+    expanded_ = new QWidget(this);
+    expanded_->setObjectName(QStringLiteral("expandedWorkspace"));
+    auto* column = new QVBoxLayout(expanded_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    topBand_ = new QWidget(expanded_);
+    topBand_->setObjectName(QStringLiteral("topBand"));
+    column->addWidget(topBand_);
+
+    auto* header = new workspace::Header(expanded_);
+    // The model counts the header as laid out, which fonts may make taller than its fixed sizes.
+    header->relaidOut = [this] { model_.setMeasuredHeaderHeight(header_->sizeHint().height()); };
+    header_ = header;
+    header_->setObjectName(QStringLiteral("header"));
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(10);
+    auto* mark = new LeafMark(28, header_);
+    mark->setObjectName(QStringLiteral("leafMark"));
+    row->addWidget(mark);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    title_ = new TextLine(QString::fromStdString(model_.title()), TextStyles::system(15, QFont::DemiBold),
+                          Theme::primary(), header_);
+    title_->setObjectName(QStringLiteral("title"));
+    titles->addWidget(title_);
+    auto* subtitle = new TextLine(QStringLiteral("Your AI usage. Right at the top of your screen."),
+                                  TextStyles::caption(), Theme::secondary(), header_);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    titles->addWidget(subtitle);
+    row->addLayout(titles);
+    row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    micCapsule_ = new workspace::Capsule(header_);
+    micCapsule_->setObjectName(QStringLiteral("micCapsule"));
+    auto* capsuleRow = new QHBoxLayout(micCapsule_);
+    capsuleRow->setContentsMargins(8, 4, 8, 4);
+    capsuleRow->setSpacing(5);
+    micDot_ = workspace::makePlace("micDot", micCapsule_, new QHBoxLayout);
+    capsuleRow->addWidget(micDot_);
+    auto* micText =
+        new TextLine(QStringLiteral("Mic live"), TextStyles::caption2(), Theme::secondary(), micCapsule_);
+    micText->setObjectName(QStringLiteral("micText"));
+    capsuleRow->addWidget(micText);
+    micCapsule_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(micCapsule_);
+
+    batteryGlyph_ = workspace::makePlace("batteryGlyph", header_, new QHBoxLayout);
+    batteryGlyph_->layout()->setContentsMargins(0, 0, 2, 0);
+    row->addWidget(batteryGlyph_);
+
+    auto* settings = new IconButton("gearshape", QStringLiteral("Settings"), 26, header_);
+    settings->setObjectName(QStringLiteral("settingsButton"));
+    connect(settings, &QAbstractButton::clicked, this, [this] { model_.openSettings(); });
+    row->addWidget(settings);
+    auto* collapse = new IconButton("chevron.up", QStringLiteral("Collapse workspace"), 26, header_);
+    collapse->setObjectName(QStringLiteral("collapseButton"));
+    connect(collapse, &QAbstractButton::clicked, this, [this] { model_.collapsePanel(); });
+    row->addWidget(collapse);
+    column->addWidget(header_);
+
+    slide_ = new Slide(expanded_);
+    slide_->setObjectName(QStringLiteral("slide"));
+    content_ = new QWidget(slide_);
+    content_->setObjectName(QStringLiteral("content"));
+    auto* rows = new QVBoxLayout(content_);
+    rows->setContentsMargins(20, 6, 20, 18);
+    rows->setSpacing(14);
+    for (std::size_t i = 0; i < kWorkspaceRowCount; ++i) {
+        const auto which = static_cast<WorkspaceRow>(i);
+        rows_[i] = workspace::makePlace(rowName(which).data(), content_, new QVBoxLayout);
+        rows->addWidget(rows_[i]);
+    }
+    rows->addStretch(1);
+    auto* footer = new workspace::FooterMark(content_);
+    footer->setObjectName(QStringLiteral("footer"));
+    rows->addWidget(footer);
+    slide_->setContent(content_);
+    scrollKeys_ = new workspace::ScrollKeys(
+        slide_, [this] { return layout_.form == PanelForm::expanded; }, this);
+    contentFade_ = new QGraphicsOpacityEffect(content_);
+    contentFade_->setEnabled(false);
+    content_->setGraphicsEffect(contentFade_);
+    column->addWidget(slide_, 1);
+
+    // The collapsed forms, moved and dimmed together by OLED care.
+    care_ = new Drift(this);
+    care_->setObjectName(QStringLiteral("careDimming"));
+    compactIsland_ = workspace::makePlace("compactIsland", care_, new QHBoxLayout);
+    compactPill_ = workspace::makePlace("compactPill", care_, new QHBoxLayout);
+    compactPill_->layout()->setContentsMargins(11, 7, 11, 7);
+    compactPill_->layout()->setSpacing(10);
+    careFade_ = new QGraphicsOpacityEffect(care_);
+    careFade_->setEnabled(false);
+    care_->setGraphicsEffect(careFade_);
+}
+
+void WorkspaceView::setSystemAppearance(Appearance appearance) {
+    system_ = appearance;
+    inputs_.system = appearance;
+    refresh();
+}
+
+bool WorkspaceView::active() const {
+    return focusActive(model_.clock());
+}
+
+void WorkspaceView::refresh() {
+    const WorkspaceInputs previous = inputs_;
+    inputs_ = WorkspaceInputs::of(model_, system_.value_or(systemAppearance_->current()));
+    const WorkspaceLayout before = layout_;
+    layout_ = layoutWorkspace(inputs_);
+    if (!(layout_ == before)) {
+        apply(before, previous, false);
+    }
+}
+
+void WorkspaceView::apply(const WorkspaceLayout& before, const WorkspaceInputs& previous, bool first) {
+    const ViewContext context{layout_.theme, layout_.appearance};
+    if (first || context != ViewContext::of(this)) {
+        ViewContext::set(this, context);
+    }
+
+    const bool expanded = layout_.form == PanelForm::expanded;
+    topBand_->setFixedHeight(static_cast<int>(std::lround(layout_.topBandHeight)));
+    topBand_->setVisible(layout_.topBandShown);
+    micCapsule_->setVisible(layout_.micCapsule);
+    batteryGlyph_->setVisible(layout_.batteryPlace);
+    for (std::size_t i = 0; i < kWorkspaceRowCount; ++i) {
+        const RowPlace& place = layout_.rows[i];
+        if (place.height) {
+            rows_[i]->setFixedHeight(static_cast<int>(std::lround(*place.height)));
+        } else {
+            rows_[i]->setMinimumHeight(0);
+            rows_[i]->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+        rows_[i]->setVisible(place.shown);
+    }
+    compactIsland_->setVisible(layout_.form == PanelForm::compactIsland);
+    compactPill_->setVisible(layout_.form == PanelForm::compactPill);
+    expanded_->setVisible(expanded);
+    care_->setVisible(!expanded);
+    if (!expanded) {
+        // The next opening starts at the top.
+        slide_->scrollTo(0, false);
+    }
+
+    const bool still = first || Motion::reduceMotion();
+    if (!first && before.form != layout_.form) {
+        if (expanded) {
+            startExpanding();
+        } else if (before.form == PanelForm::expanded) {
+            startCollapsing();
+        }
+    }
+
+    // Care: only a change of the level fades and only a change of the drift glides.
+    if (still || previous.careLevel == inputs_.careLevel) {
+        careDimming_->stop();
+        setCareOpacity(layout_.careOpacity);
+    } else if (layout_.careOpacity != before.careOpacity) {
+        careDimming_->stop();
+        careDimming_->setStartValue(careOpacity_);
+        careDimming_->setEndValue(layout_.careOpacity);
+        careDimming_->start();
+    }
+    const QPointF offset(layout_.careOffset.width, layout_.careOffset.height);
+    if (still || previous.careShift == inputs_.careShift) {
+        careDrift_->stop();
+        care_->setOffset(offset);
+    } else if (care_->offset() != offset) {
+        careDrift_->stop();
+        careDrift_->setStartValue(care_->offset());
+        careDrift_->setEndValue(offset);
+        careDrift_->start();
+    }
+
+    if (first || before.bottomRadius != layout_.bottomRadius || before.topRadius != layout_.topRadius ||
+        before.appearance != layout_.appearance || before.theme != layout_.theme) {
+        update();
+    }
+}
+
+void WorkspaceView::startExpanding() {
+    formFading_->stop();
+    expanding_->stop();
+    formFade_ = 1;
+    applyCareOpacity();
+    if (springAllowed_ && !Motion::reduceMotion()) {
+        expanding_->setDuration(Motion::springDuration());
+        expanding_->setEasingCurve(Motion::spring());
+        setExpandProgress(0);
+        expanding_->start();
+    } else {
+        setExpandProgress(1);
+        formFading_->setDuration(workspace::kFadeDuration);
+        formFading_->setEasingCurve(Motion::easeInOut());
+        setFormFade(0);
+        formFading_->start();
+    }
+}
+
+void WorkspaceView::startCollapsing() {
+    expanding_->stop();
+    formFading_->stop();
+    setExpandProgress(1);
+    // The window has already shrunk to the compact form, which comes in with a fade.
+    const bool spring = springAllowed_ && !Motion::reduceMotion();
+    formFading_->setDuration(spring ? Motion::springDuration() : workspace::kFadeDuration);
+    formFading_->setEasingCurve(spring ? Motion::spring() : Motion::easeInOut());
+    setFormFade(0);
+    formFading_->start();
+}
+
+void WorkspaceView::setExpandProgress(double progress) {
+    expandProgress_ = progress;
+    const double slide = (1 - progress) * -std::max(slide_->height(), content_->height());
+    slide_->setOffset(progress >= 1 ? 0 : slide);
+    setOpacity(contentFade_, std::clamp(progress, 0.0, 1.0));
+    if (progress >= 1) {
+        expanded_->clearMask();
+    } else {
+        // What lies outside the growing surface isn't drawn yet.
+        expanded_->setMask(surfaceRect().toAlignedRect());
+    }
+    update();
+}
+
+void WorkspaceView::setFormFade(double opacity) {
+    formFade_ = std::clamp(opacity, 0.0, 1.0);
+    if (layout_.form == PanelForm::expanded) {
+        setOpacity(contentFade_, formFade_);
+    } else {
+        applyCareOpacity();
+    }
+}
+
+void WorkspaceView::setCareOpacity(double opacity) {
+    careOpacity_ = opacity;
+    applyCareOpacity();
+}
+
+void WorkspaceView::applyCareOpacity() {
+    setOpacity(careFade_, careOpacity_ * formFade_);
+}
+
+void WorkspaceView::setOpacity(QGraphicsOpacityEffect* effect, double opacity) {
+    // A fully opaque form is drawn directly, not through the effect's offscreen pass.
+    const bool dimmed = opacity < 1;
+    if (dimmed) {
+        effect->setOpacity(opacity);
+    }
+    if (effect->isEnabled() != dimmed) {
+        effect->setEnabled(dimmed);
+    }
+}
+
+void WorkspaceView::setSpringAllowed(bool allowed) {
+    springAllowed_ = allowed;
+    if (!allowed && expanding_->state() == QAbstractAnimation::Running) {
+        expanding_->stop();
+        setExpandProgress(1);
+    }
+}
+
+QRectF WorkspaceView::compactRect() const {
+    const QRectF full(rect());
+    if (!compactSize_) {
+        return full;
+    }
+    const double width = std::min(compactSize_->width(), full.width());
+    const double height = std::min(compactSize_->height(), full.height());
+    return {full.center().x() - width / 2, full.top(), width, height};
+}
+
+QRectF WorkspaceView::surfaceRect() const {
+    const QRectF full(rect());
+    // Also before the spring's first step: the surface grows from the compact form.
+    if (expandProgress_ >= 1) {
+        return full;
+    }
+    const QRectF from = compactRect();
+    const auto mix = [this](double a, double b) { return a + (b - a) * expandProgress_; };
+    const double width = std::max(0.0, mix(from.width(), full.width()));
+    const double height = std::max(0.0, mix(from.height(), full.height()));
+    return {full.center().x() - width / 2, full.top(), width, height};
+}
+
+QPainterPath WorkspaceView::surfaceShape() const {
+    return IslandSurface{layout_.theme, layout_.bottomRadius, layout_.topRadius}.shape(surfaceRect());
+}
+
+void WorkspaceView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool shrunk = event->size().width() < event->oldSize().width() ||
+                        event->size().height() < event->oldSize().height();
+    if (hovered_ && shrunk && !pointerInside()) {
+        shrunkAway_ = true;
+    }
+    expanded_->setGeometry(rect());
+    care_->setGeometry(rect());
+    if (layout_.form != PanelForm::expanded) {
+        compactSize_ = QSizeF(size());
+    } else if (expandProgress_ < 1) {
+        // The window takes its expanded size after the spring began: grow from the new middle.
+        setExpandProgress(expandProgress_);
+    }
+}
+
+void WorkspaceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window exists once the view shows in it; it may be a new one after a move.
+    QWindow* window = this->window()->windowHandle();
+    if (window != keyWindow_) {
+        if (keyWindow_ != nullptr) {
+            keyWindow_->removeEventFilter(scrollKeys_);
+        }
+        keyWindow_ = window;
+        if (window != nullptr) {
+            window->installEventFilter(scrollKeys_);
+        }
+    }
+}
+
+void WorkspaceView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSurface(painter);
+}
+
+void WorkspaceView::paintSurface(QPainter& painter) {
+    const IslandSurface surface{layout_.theme, layout_.bottomRadius, layout_.topRadius};
+    const QRectF area = surfaceRect();
+    if (area != QRectF(rect())) {
+        // Only while the surface grows: drawn directly, since every frame has another size.
+        surface.paintBackground(painter, area, layout_.appearance);
+        surface.paintBorder(painter, area, layout_.appearance);
+        return;
+    }
+    const double scale = std::max(painter.device()->devicePixelRatioF(), painter.deviceTransform().m11());
+    const SurfaceKey key{size(),           scale, layout_.theme, layout_.appearance, layout_.bottomRadius,
+                         layout_.topRadius};
+    if (surface_.isNull() || !(key == surfaceKey_)) {
+        surfaceKey_ = key;
+        surface_ = QPixmap((QSizeF(size()) * scale).toSize());
+        surface_.setDevicePixelRatio(scale);
+        surface_.fill(Qt::transparent);
+        QPainter layer(&surface_);
+        surface.paintBackground(layer, area, layout_.appearance);
+        surface.paintBorder(layer, area, layout_.appearance);
+    }
+    painter.drawPixmap(QPointF(0, 0), surface_);
+}
+
+void WorkspaceView::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hover(true);
+}
+
+void WorkspaceView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hover(false);
+}
+
+void WorkspaceView::hover(bool entered) {
+    // Any later pointer event cancels a pending collapse.
+    collapseTimer_->stop();
+    hovered_ = entered;
+    if (std::exchange(shrunkAway_, false) && !entered) {
+        return;
+    }
+    const HoverSteps steps =
+        hoverSteps(entered, model_.expanded(), model_.hoverOpen(), model_.expandedByHover);
+    if (steps.touch) {
+        model_.touch();
+    }
+    if (steps.open) {
+        model_.openPanel(false);
+    }
+    if (steps.startCollapse) {
+        // Opening a menu takes the pointer from the panel; the menu's closing decides.
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu_ = menu;
+            menu->installEventFilter(this);
+            return;
+        }
+        collapseTimer_->start();
+    }
+}
+
+bool WorkspaceView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::Hide) {
+        menu_->removeEventFilter(this);
+        menu_ = nullptr;
+        menuClosed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The leave the menu held back counts once the menu is gone with the pointer outside the panel.
+void WorkspaceView::menuClosed() {
+    hovered_ = pointerInside();
+    if (!hovered_ &&
+        hoverSteps(false, model_.expanded(), model_.hoverOpen(), model_.expandedByHover).startCollapse) {
+        collapseTimer_->start();
+    }
+}
+
+bool WorkspaceView::pointerInside() const {
+    return rect().contains(mapFromGlobal(QCursor::pos()));
+}
+
+void WorkspaceView::mousePressEvent(QMouseEvent* event) {
+    // Only a left click on the collapsed panel is ours; a right click is left to the context menu.
+    if (event->button() == Qt::LeftButton && !model_.expanded()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !model_.expanded() &&
+        rect().contains(event->position().toPoint())) {
+        event->accept();
+        model_.openPanel(true);
+        return;
+    }
+    event->ignore();
+}
+
+} // namespace orlavo

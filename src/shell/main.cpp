@@ -1,5 +1,0 @@
-#include "shell/OrlavoApp.h"
-
-int main(int argc, char** argv) {
-    return orlavo::OrlavoApp::main(argc, argv);
-}
