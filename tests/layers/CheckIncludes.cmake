@@ -1,0 +1,78 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file under src/ includes from a folder above its own layer, or when two units
+# (a header with its source) include each other. Every target sees all of src/, so the compiler
+# can't tell; a reader should, from the folder alone.
+#   cmake -DSOURCE=<repository> -P CheckIncludes.cmake
+
+# Bottom to top. A folder may include from its own and those before it.
+set(layers core platform claude monitors model panel settings app)
+# Inside the panel: the shared controls; the tiles, cards and shelf; the compact forms, which sum up
+# what the tiles show; the workspace, which builds them all. Folders of one level don't include
+# each other.
+set(panel_levels_controls 0)
+set(panel_levels_tiles 1)
+set(panel_levels_cards 1)
+set(panel_levels_shelf 1)
+set(panel_levels_compact 2)
+set(panel_levels_workspace 3)
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE}/src" "${SOURCE}/src/*.h" "${SOURCE}/src/*.cpp")
+set(faults "")
+set(edges "")
+
+function(place path out_layer out_feature)
+    string(REPLACE "/" ";" parts "${path}")
+    list(GET parts 0 top)
+    list(FIND layers "${top}" rank)
+    set(${out_layer} ${rank} PARENT_SCOPE)
+    set(${out_feature} "" PARENT_SCOPE)
+    list(LENGTH parts count)
+    if(top STREQUAL "panel" AND count GREATER 2)
+        list(GET parts 1 feature)
+        set(${out_feature} "${feature}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+foreach(file IN LISTS files)
+    place("${file}" rank feature)
+    if(rank EQUAL -1)
+        string(APPEND faults "\n  ${file}: in no known layer")
+        continue()
+    endif()
+    string(REGEX REPLACE "\\.(h|cpp)$" "" unit "${file}")
+    file(STRINGS "${SOURCE}/src/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" included "${line}")
+        if(NOT EXISTS "${SOURCE}/src/${included}")
+            continue()
+        endif()
+        place("${included}" other other_feature)
+        if(other GREATER rank)
+            string(APPEND faults "\n  ${file} includes ${included}, from a layer above")
+        elseif(other EQUAL rank AND feature AND other_feature AND NOT feature STREQUAL other_feature)
+            set(level ${panel_levels_${feature}})
+            set(other_level ${panel_levels_${other_feature}})
+            if(NOT other_level LESS level)
+                string(APPEND faults "\n  ${file} includes ${included}: panel/${other_feature} is not below panel/${feature}")
+            endif()
+        endif()
+        string(REGEX REPLACE "\\.h$" "" target "${included}")
+        if(NOT target STREQUAL unit)
+            list(APPEND edges "${unit}>${target}")
+        endif()
+    endforeach()
+endforeach()
+
+list(REMOVE_DUPLICATES edges)
+foreach(edge IN LISTS edges)
+    string(REPLACE ">" ";" pair "${edge}")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    if("${from}" STRLESS "${to}" AND "${to}>${from}" IN_LIST edges)
+        string(APPEND faults "\n  ${from} and ${to} include each other")
+    endif()
+endforeach()
+
+if(faults)
+    message(FATAL_ERROR "Includes that break the layers:${faults}")
+endif()

@@ -1,0 +1,3 @@
+#pragma once
+// A rule that reaches up into the model: the check must refuse it.
+#include "model/Store.h"
