@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "support/TemporaryFolder.h"
+#include "support/Waiting.h"
 
 namespace orlavo::test {
 
@@ -59,24 +60,22 @@ class WindowedRun {
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
-    // Until the panel painted, or the program ended, or 20 s passed.
+    // Until the panel painted, or the program ended, or the tests' patience ran out.
     bool painted() {
         waitUntil([&] { return std::filesystem::exists(stamp_); });
         return std::filesystem::exists(stamp_) && !ended();
     }
-    // The wait status once the program ended, within 20 s.
+    // The wait status once the program ended, within the tests' patience.
     std::optional<int> end() {
         waitUntil([&] { return ended(); });
         return status_;
     }
     std::string output() const { return readFile(output_); }
 
-    // Until the condition holds, or the program ended, or 20 s passed; whether it holds.
+    // Until the condition holds, or the program ended, or the tests' patience ran out; whether it
+    // holds.
     template <typename Condition> bool waitUntil(Condition done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && !ended() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        test::waitUntil([&] { return done() || ended(); });
         return done();
     }
 
