@@ -21,12 +21,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include "BenchModel.h"
 #include "core/AgentAttention.h"
 #include "model/AppModel.h"
 #include "monitors/AgentScanner.h"
 #include "panel/workspace/WorkspaceView.h"
-#include "platform/MemoryDefaults.h"
-#include "platform/UserCalendar.h"
 
 namespace {
 
@@ -77,12 +76,7 @@ Workspace workspaceWith(const orlavo::AgentSession& session) {
     const double rssBefore = rssMegabytes();
     QElapsedTimer timer;
     timer.start();
-    orlavo::AppModel::Services services;
-    auto defaults = std::make_unique<orlavo::MemoryDefaults>();
-    defaults->values["onboarded"] = true;
-    services.defaults = std::move(defaults);
-    services.clock = [] { return std::chrono::system_clock::now(); };
-    services.calendar = [] { return orlavo::userCalendar(); };
+    orlavo::AppModel::Services services = orlavo::bench::onboardedServices();
     services.agentScanner = std::make_unique<OneSession>(session);
     orlavo::AppModel model(std::move(services));
     orlavo::WorkspaceView view(model);

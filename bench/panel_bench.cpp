@@ -45,12 +45,11 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "BenchModel.h"
 #include "core/FocusClock.h"
 #include "model/AppModel.h"
 #include "panel/workspace/WorkspaceView.h"
-#include "platform/MemoryDefaults.h"
 #include "platform/SettingsDefaults.h"
-#include "platform/UserCalendar.h"
 #include "support/DesktopSession.h"
 #include "support/FakeMediaPlayer.h"
 #include "support/PrivateSessionBus.h"
@@ -367,12 +366,7 @@ std::string privateBus(DesktopSession& session) {
 
 // The expanded demo workspace painted in this process: median milliseconds per render at each ratio.
 std::pair<double, double> paintFigures(int runs) {
-    orlavo::AppModel::Services services;
-    auto defaults = std::make_unique<orlavo::MemoryDefaults>();
-    defaults->values["onboarded"] = true;
-    services.defaults = std::move(defaults);
-    services.clock = [] { return std::chrono::system_clock::now(); };
-    services.calendar = [] { return orlavo::userCalendar(); };
+    orlavo::AppModel::Services services = orlavo::bench::onboardedServices();
     services.demo = true;
     orlavo::AppModel model(std::move(services));
     orlavo::WorkspaceView view(model);
