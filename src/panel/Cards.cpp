@@ -158,7 +158,7 @@ BudgetStrip::BudgetStrip(AppModel& model, QWidget* parent)
     setBudget_->setObjectName(QStringLiteral("setBudgetButton"));
     connect(setBudget_, &QAbstractButton::clicked, this, [this] {
         model_.setSettingsTab("monitors");
-        model_.openSettings();
+        emit model_.openSettings();
     });
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
@@ -534,14 +534,7 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
 }
 
 void FocusCard::press(FocusCardContent::Action action) {
-    // The minutes are read before the clock moves.
-    const double minutes = model_.minutes();
-    const TimePoint now = model_.currentTime();
-    const FocusClock next = FocusCardContent::press(action, model_.clock(), minutes, now);
-    model_.setNow(now);
-    model_.setClock(next);
-    model_.persist();
-    model_.schedule();
+    model_.pressFocus(action);
 }
 
 void FocusCard::rebuild() {

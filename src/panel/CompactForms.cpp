@@ -303,7 +303,7 @@ CompactIsland::CompactIsland(AppModel& model, QWidget* parent) : QWidget(parent)
                              QString::fromLatin1(CompactIslandContent::kButtonLabel),
                              CompactIslandContent::kButtonSize, this);
     button_->setObjectName(QStringLiteral("islandOpenButton"));
-    connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
+    connect(button_, &QAbstractButton::clicked, this, [this] { emit model_.openPanel(true); });
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (compact::readByCompactForms(field)) {
@@ -429,7 +429,7 @@ CompactPill::CompactPill(AppModel& model, QWidget* parent) : QWidget(parent), mo
                              QString::fromLatin1(CompactPillContent::kButtonLabel),
                              CompactPillContent::kButtonSize, this);
     button_->setObjectName(QStringLiteral("pillOpenButton"));
-    connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
+    connect(button_, &QAbstractButton::clicked, this, [this] { emit model_.openPanel(true); });
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (compact::readByCompactForms(field)) {

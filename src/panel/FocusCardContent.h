@@ -25,7 +25,7 @@ struct FocusCardInputs {
 
 // The focus timer card: a ring with the time or a check mark, the phase's title and its buttons.
 struct FocusCardContent {
-    enum class Action { start, pause, resume, stop };
+    using Action = FocusClock::Action;
 
     struct Button {
         Action action = Action::start;
