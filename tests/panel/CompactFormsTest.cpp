@@ -51,7 +51,8 @@ class CompactFormsTest : public OffscreenWorkspace {
         harness.monitors->initialBattery = BatteryState{64, false, false, {}};
         model = &harness.make(demo);
         QObject::connect(model, &AppModel::openSettings, [this] { ++settingsOpened; });
-        QObject::connect(model, &AppModel::openPanel, [this](bool explicitly) { opened.push_back(explicitly); });
+        QObject::connect(model, &AppModel::openPanel,
+                         [this](bool explicitly) { opened.push_back(explicitly); });
         harness.settle();
         showWorkspace();
     }

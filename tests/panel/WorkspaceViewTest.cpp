@@ -33,7 +33,8 @@ class WorkspaceViewTest : public ::testing::Test {
         Motion::usePreference(&motion);
         model = &harness.make();
         harness.settle();
-        QObject::connect(model, &AppModel::openPanel, [this](bool explicitly) { opens.push_back(explicitly); });
+        QObject::connect(model, &AppModel::openPanel,
+                         [this](bool explicitly) { opens.push_back(explicitly); });
         QObject::connect(model, &AppModel::collapsePanel, [this] {
             ++collapses;
             collapsedAfter = sinceLeave.elapsed();
