@@ -76,6 +76,8 @@ struct FocusCardContent {
     // Stop, in the soft style, while the run counts down or is paused.
     bool stop = false;
     std::string stopLabel = "Stop";
+
+    friend bool operator==(const FocusCardContent&, const FocusCardContent&) = default;
 };
 
 } // namespace orlavo

@@ -370,6 +370,30 @@ TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
     Motion::usePreference(nullptr);
 }
 
+// Turning motion off changes only the waveform's effect: the island follows it and stops it.
+TEST_F(CompactFormsTest, IslandFollowsTheSymbolEffectAlone) {
+    FixedMotionPreference motion{false};
+    Motion::usePreference(&motion);
+    make(true, true, false);
+    model->setNowPlayingEnabled(true);
+    harness.monitors->nowPlaying(
+        NowPlaying{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true});
+    auto* island = find<CompactIsland>("compactIslandContent");
+    ASSERT_TRUE(runEventsUntil([&] { return island->content().symbolEffect; }));
+    EXPECT_TRUE(island->pulse()->running());
+
+    FixedMotionPreference still{true};
+    Motion::usePreference(&still);
+    PaintLog log;
+    island->status()->installEventFilter(&log);
+    island->rebuild();
+    EXPECT_FALSE(island->content().symbolEffect);
+    EXPECT_FALSE(island->pulse()->running());
+    EXPECT_TRUE(runEventsUntil([&] { return !log.rects.empty(); }));
+    island->status()->removeEventFilter(&log);
+    Motion::usePreference(nullptr);
+}
+
 // A second of the focus run repaints the figure in the ring, not the ring; the buttons carry
 // their symbols.
 TEST_F(CompactFormsTest, FocusFigureCountsAloneAndTheButtonsCarrySymbols) {
