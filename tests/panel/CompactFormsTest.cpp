@@ -351,7 +351,8 @@ TEST_F(CompactFormsTest, IslandCountdownRepaintsOnlyItsText) {
 }
 
 // Over a window of one second: the island's waveform lights its bars in frames of the symbol alone.
-TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
+// Motion turned off changes only the waveform's effect, which the island follows.
+TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbolAndStopsWithMotion) {
     FixedMotionPreference motion{false};
     Motion::usePreference(&motion);
     make(true, true, false);
@@ -367,21 +368,8 @@ TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
     expectFramesWithin(*island->status(),
                        QRect(0, 0, static_cast<int>(std::ceil(symbol)), island->status()->height()),
                        "status");
-    Motion::usePreference(nullptr);
-}
 
-// Turning motion off changes only the waveform's effect: the island follows it and stops it.
-TEST_F(CompactFormsTest, IslandFollowsTheSymbolEffectAlone) {
-    FixedMotionPreference motion{false};
-    Motion::usePreference(&motion);
-    make(true, true, false);
-    model->setNowPlayingEnabled(true);
-    harness.monitors->nowPlaying(
-        NowPlaying{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true});
-    auto* island = find<CompactIsland>("compactIslandContent");
-    ASSERT_TRUE(runEventsUntil([&] { return island->content().symbolEffect; }));
-    EXPECT_TRUE(island->pulse()->running());
-
+    // Turning motion off changes only the effect: the island follows it and stops it.
     FixedMotionPreference still{true};
     Motion::usePreference(&still);
     PaintLog log;
