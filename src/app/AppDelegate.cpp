@@ -49,10 +49,8 @@ AppDelegate::AppDelegate(AppModel& model, Parts parts, QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
-    model_.reposition = {};
-    model_.openPanel = {};
-    model_.openSettings = {};
-    model_.collapsePanel = {};
+    // The members going away below may still move the model; nothing of it reaches this any more.
+    disconnect(&model_, nullptr, this, nullptr);
     if (parts_.desktop) {
         parts_.desktop->setOnFullScreenChange({});
         parts_.desktop->setOnActiveChange({});
@@ -103,26 +101,10 @@ void AppDelegate::launch(const CommandLineOptions& options) {
     panel_->setContent(content_.widget);
 
     // 4.
-    model_.reposition = [self] {
-        if (self) {
-            self->position();
-        }
-    };
-    model_.openPanel = [self](bool explicitly) {
-        if (self) {
-            self->expand(explicitly);
-        }
-    };
-    model_.openSettings = [self] {
-        if (self) {
-            self->showSettings();
-        }
-    };
-    model_.collapsePanel = [self] {
-        if (self) {
-            self->collapse();
-        }
-    };
+    connect(&model_, &AppModel::reposition, this, &AppDelegate::position);
+    connect(&model_, &AppModel::openPanel, this, &AppDelegate::expand);
+    connect(&model_, &AppModel::openSettings, this, &AppDelegate::showSettings);
+    connect(&model_, &AppModel::collapsePanel, this, &AppDelegate::collapse);
 
     // 5. The menu serves the tray icon and the panel's own context menu alike: many desktops
     // have no tray.

@@ -130,6 +130,23 @@ void FocusClock::stop() {
     *this = FocusClock{};
 }
 
+void FocusClock::press(Action action, double seconds, TimePoint now) {
+    switch (action) {
+    case Action::start:
+        start(seconds, now);
+        return;
+    case Action::pause:
+        pause(now);
+        return;
+    case Action::resume:
+        resume(now);
+        return;
+    case Action::stop:
+        stop();
+        return;
+    }
+}
+
 std::string FocusClock::json() const {
     nlohmann::json object = {{"phase", phase.rawValue()}, {"pausedSeconds", pausedSeconds}};
     if (deadline) {

@@ -44,6 +44,11 @@ struct FocusClock {
     void resume(TimePoint now);
     void stop();
 
+    // The focus buttons of the panel and the settings window.
+    enum class Action { start, pause, resume, stop };
+    // Start runs `seconds`; the others take the clock's own time left.
+    void press(Action action, double seconds, TimePoint now);
+
     // The stored form: "deadline" counts seconds from 2001-01-01 00:00:00 UTC.
     std::string json() const;
     // Nothing when "phase" or "pausedSeconds" is missing or wrong, or a time lies beyond the

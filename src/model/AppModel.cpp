@@ -203,7 +203,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
                 self->setNextMeeting(meeting);
                 self->setCalendarStatus(status);
                 if (had != meeting.has_value()) {
-                    self->reposition();
+                    emit self->reposition();
                 }
             });
     }
@@ -225,7 +225,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
                     const bool had = self->nowPlaying_.has_value();
                     self->setNowPlaying(track);
                     if (had != track.has_value()) {
-                        self->reposition();
+                        emit self->reposition();
                     }
                 },
                 Qt::QueuedConnection);
@@ -417,21 +417,21 @@ void AppModel::setFullscreen(bool value) {
     fullscreen_ = value;
     announce(Field::fullscreen);
     saveBoolean(Key::fullscreen, value);
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setDisplayID(const std::string& value) {
     displayID_ = value;
     announce(Field::displayID);
     saveText(Key::display, value);
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setAppearance(const std::string& value) {
     appearance_ = value;
     announce(Field::appearance);
     saveText(Key::appearance, value);
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setMinutes(double value) {
@@ -444,7 +444,7 @@ void AppModel::setOnboarded(bool value) {
     onboarded_ = value;
     announce(Field::onboarded);
     saveBoolean(Key::onboarded, value);
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setSettingsTab(const std::string& value) {
@@ -471,7 +471,7 @@ void AppModel::setFocusEnabled(bool value) {
     focusEnabled_ = value;
     announce(Field::focusEnabled);
     saveBoolean(Key::focusCard, value);
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setShowBattery(bool value) {
@@ -505,14 +505,14 @@ void AppModel::setPanelTheme(PanelTheme value) {
     panelTheme_ = value;
     announce(Field::panelTheme);
     saveText(Key::panelTheme, value.rawValue());
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setIsland(bool value) {
     island_ = value;
     announce(Field::island);
     saveBoolean(Key::island, value);
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setMeetingsEnabled(bool value) {
@@ -526,7 +526,7 @@ void AppModel::setMeetingsEnabled(bool value) {
             meetings_->stop();
         }
     }
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setNowPlayingEnabled(bool value) {
@@ -540,7 +540,7 @@ void AppModel::setNowPlayingEnabled(bool value) {
             nowPlayingMonitor_->stop();
         }
     }
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setMicIndicator(bool value) {
@@ -583,7 +583,7 @@ void AppModel::setAgentsEnabled(bool value) {
     } else {
         setAgents({});
     }
-    reposition();
+    emit reposition();
 }
 
 void AppModel::setBudgetUSD(double value) {
@@ -699,7 +699,7 @@ void AppModel::setMeasured(double& stored, double points) {
         return;
     }
     stored = points;
-    reposition();
+    emit reposition();
 }
 
 TimePoint AppModel::currentTime() const {
@@ -830,7 +830,7 @@ void AppModel::rescan() {
                 setUsage(std::move(snapshot));
                 setScanning(false);
                 tick();
-                reposition();
+                emit reposition();
             },
             Qt::QueuedConnection);
     });
@@ -847,7 +847,7 @@ void AppModel::rescanAgents() {
     }
     if (demo_) {
         setAgents(sampleAgents(services_.clock()));
-        reposition();
+        emit reposition();
         return;
     }
     if (!services_.agentScanner) {
@@ -871,7 +871,7 @@ void AppModel::publishAgents(std::vector<AgentSession> sessions) {
     const std::size_t rowsBefore = visibleRows(agents_.size());
     setAgents(std::move(sessions));
     if (visibleRows(agents_.size()) != rowsBefore) {
-        reposition();
+        emit reposition();
     }
 }
 
@@ -906,6 +906,28 @@ void AppModel::schedule() {
 
 void AppModel::persist() {
     saveData(Key::focus, clock_.json());
+}
+
+void AppModel::pressFocus(FocusClock::Action action) {
+    // The minutes are read before the clock moves.
+    const double seconds = minutes_ * 60;
+    const TimePoint now = currentTime();
+    FocusClock next = clock_;
+    next.press(action, seconds, now);
+    moveFocus(next, now);
+}
+
+void AppModel::clearFocus(TimePoint now) {
+    FocusClock next = clock_;
+    next.stop();
+    moveFocus(next, now);
+}
+
+void AppModel::moveFocus(const FocusClock& next, TimePoint now) {
+    setNow(now);
+    setClock(next);
+    persist();
+    schedule();
 }
 
 void AppModel::touch() {

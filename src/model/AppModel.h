@@ -36,23 +36,6 @@ class QTimer;
 
 namespace orlavo {
 
-// A closure the delegate installs at launch; calling it before then does nothing.
-template <typename... Args> class Callback {
-  public:
-    Callback() = default;
-    template <typename Function> Callback(Function function) : function_(std::move(function)) {}
-
-    void operator()(Args... args) const {
-        if (function_) {
-            function_(args...);
-        }
-    }
-    explicit operator bool() const { return static_cast<bool>(function_); }
-
-  private:
-    std::function<void(Args...)> function_;
-};
-
 // The platform colour a limit window is tinted with; the views hold the palette.
 enum class Tint { orange, red };
 
@@ -240,13 +223,6 @@ class AppModel : public QObject {
     // first unsaved one. Idle while nothing is unsaved.
     const QTimer* saveTimer() const { return saveTimer_; }
 
-    // Installed by the delegate; calling an absent one does nothing.
-    Callback<> reposition;
-    // True when the user clicked, false when the pointer hovered.
-    Callback<bool> openPanel;
-    Callback<> openSettings;
-    Callback<> collapsePanel;
-
     // Derived values.
     PanelTheme theme() const { return panelTheme_; }
     bool careOn() const { return oledCare_; }
@@ -293,6 +269,11 @@ class AppModel : public QObject {
     void tick();
     void schedule();
     void persist();
+    // A focus button: the clock moves as pressed at the current time, which `now` takes, is saved
+    // and its tick rescheduled. Start runs the chosen minutes.
+    void pressFocus(FocusClock::Action action);
+    // The settings window's focus reset: stops the clock the same way, at `now`.
+    void clearFocus(TimePoint now);
     // Writes the unsaved settings now: when the save timer fires, and at quit. False when they
     // could not be written, which is reported once.
     bool saveSettings();
@@ -311,6 +292,12 @@ class AppModel : public QObject {
 
   signals:
     void changed(AppModel::Field field);
+    // Connected by the delegate at launch; emitted before then they do nothing.
+    void reposition();
+    // True when the user clicked, false when the pointer hovered.
+    void openPanel(bool explicitly);
+    void openSettings();
+    void collapsePanel();
 
   private:
     void announce(Field field) { emit changed(field); }
@@ -336,6 +323,7 @@ class AppModel : public QObject {
     void setCareLevel(OLEDCare::Level value);
     void setCareShift(Size value);
     void setMeasured(double& stored, double points);
+    void moveFocus(const FocusClock& next, TimePoint now);
 
     Services services_;
 

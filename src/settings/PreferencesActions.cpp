@@ -85,8 +85,7 @@ void pressLink(AppModel& model, const ClaudeLink& link, LinkAction action) {
     } else {
         link.connect();
     }
-    const ClaudeLink::Status status = link.status();
-    model.setClaudeLink(status.state, status.reason);
+    refreshLink(model, link);
     model.rescan();
 }
 
@@ -100,15 +99,9 @@ void reset(AppModel& model, ResetAction action, TimePoint now) {
     case ResetAction::showOnboarding:
         model.setOnboarded(false);
         return;
-    case ResetAction::clearFocusSession: {
-        model.setNow(now);
-        FocusClock clock = model.clock();
-        clock.stop();
-        model.setClock(clock);
-        model.persist();
-        model.schedule();
+    case ResetAction::clearFocusSession:
+        model.clearFocus(now);
         return;
-    }
     case ResetAction::clearShelf:
         model.setShelf({});
         return;

@@ -56,7 +56,7 @@ class OpeningContent : public QWidget {
   protected:
     void mousePressEvent(QMouseEvent*) override {
         if (!model_.expanded()) {
-            model_.openPanel(true);
+            emit model_.openPanel(true);
         }
     }
 
@@ -235,7 +235,7 @@ TEST_F(AppDelegateTest, ExpandMarksHoverOpeningOnlyFromCollapsed) {
     for (const Case& test : cases) {
         delegate->collapse();
         for (const bool explicitly : test.expands) {
-            model().openPanel(explicitly);
+            emit model().openPanel(explicitly);
         }
         EXPECT_TRUE(model().expanded()) << test.name;
         EXPECT_EQ(model().expandedByHover, test.byHover) << test.name;
@@ -249,17 +249,17 @@ TEST_F(AppDelegateTest, KeyboardOnlyWhenOpenedOnPurposeAndGivenBackOnCollapse) {
     desktop->active = kOtherWindow;
     launch();
 
-    model().openPanel(false);
+    emit model().openPanel(false);
     EXPECT_FALSE(panel().acceptsFocus()) << "hovering never takes the keyboard";
-    model().collapsePanel();
+    emit model().collapsePanel();
     EXPECT_TRUE(desktop->activated.empty()) << "nothing to give back";
 
-    model().openPanel(true);
+    emit model().openPanel(true);
     EXPECT_TRUE(panel().acceptsFocus());
     EXPECT_FALSE(panel().windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
     ASSERT_TRUE(
         test::runEventsUntil([this] { return QGuiApplication::focusWindow() == panel().windowHandle(); }));
-    model().collapsePanel();
+    emit model().collapsePanel();
     EXPECT_FALSE(panel().acceptsFocus());
     EXPECT_EQ(desktop->activated, std::vector<Desktop::WindowId>{kOtherWindow});
 }
@@ -267,14 +267,14 @@ TEST_F(AppDelegateTest, KeyboardOnlyWhenOpenedOnPurposeAndGivenBackOnCollapse) {
 TEST_F(AppDelegateTest, AClickInAHoverOpenedPanelTakesTheKeyboardButKeepsItHoverOpened) {
     desktop->active = kOtherWindow;
     launch();
-    model().openPanel(false);
+    emit model().openPanel(false);
     click(Qt::LeftButton);
     EXPECT_TRUE(panel().acceptsFocus());
     EXPECT_TRUE(model().expanded());
     EXPECT_TRUE(model().expandedByHover) << "leaving it still collapses it";
     ASSERT_TRUE(
         test::runEventsUntil([this] { return QGuiApplication::focusWindow() == panel().windowHandle(); }));
-    model().collapsePanel();
+    emit model().collapsePanel();
     EXPECT_EQ(desktop->activated, std::vector<Desktop::WindowId>{kOtherWindow})
         << "the window from before the click";
 }
@@ -489,7 +489,7 @@ TEST_F(AppDelegateTest, WithoutACompositorClipsToTheSurfaceAndDropsTheSpring) {
 
 TEST_F(AppDelegateTest, SettingsWindowCentredOnceThenKeepsItsPlace) {
     launch();
-    model().openSettings();
+    emit model().openSettings();
     QWidget* settings = delegate->settings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->windowTitle(), "Orlavo Settings");
@@ -597,14 +597,14 @@ INSTANTIATE_TEST_SUITE_P(Openings, SettingsOverAnExpandedPanel,
                                            SettingsOverThePanel{"TheGearOfAPanelOpenedByAClick",
                                                                 {"Orlavo"},
                                                                 [](AppDelegate&, AppModel& opened) {
-                                                                    opened.openPanel(true);
-                                                                    opened.openSettings();
+                                                                    emit opened.openPanel(true);
+                                                                    emit opened.openSettings();
                                                                 }},
                                            SettingsOverThePanel{"TheGearOfAHoverOpenedPanel",
                                                                 {"Orlavo"},
                                                                 [](AppDelegate&, AppModel& opened) {
-                                                                    opened.openPanel(false);
-                                                                    opened.openSettings();
+                                                                    emit opened.openPanel(false);
+                                                                    emit opened.openSettings();
                                                                 }}),
                          [](const ::testing::TestParamInfo<SettingsOverThePanel>& test) {
                              return std::string(test.param.name);
@@ -705,13 +705,13 @@ TEST_F(AppDelegateTest, StampsTheFirstPaintedFrameOnce) {
         << "no temporary file left";
 }
 
-TEST_F(AppDelegateTest, CallbacksDoNothingOnceTheDelegateIsGone) {
+TEST_F(AppDelegateTest, WindowSignalsDoNothingOnceTheDelegateIsGone) {
     launch();
     delegate.reset();
-    model().openPanel(true);
-    model().reposition();
-    model().openSettings();
-    model().collapsePanel();
+    emit model().openPanel(true);
+    emit model().reposition();
+    emit model().openSettings();
+    emit model().collapsePanel();
     EXPECT_FALSE(model().expanded());
     EXPECT_EQ(model().panelSize().width, 320) << "still the collapsed island's";
 }

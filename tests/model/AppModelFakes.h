@@ -197,7 +197,7 @@ class ModelHarness {
         model = std::make_unique<AppModel>(std::move(services));
         model->installEventFilter(&queuedCalls_);
         firstAgentScans_ = model->agentsEnabled() && !demo ? 1 : 0;
-        model->reposition = [this] { ++repositions; };
+        QObject::connect(model.get(), &AppModel::reposition, [this] { ++repositions; });
         QObject::connect(model.get(), &AppModel::changed,
                          [this](AppModel::Field field) { announced.push_back(field); });
         return *model;

@@ -269,7 +269,7 @@ TEST(AppModelLayout, CardsCountTheirLaidOutHeightWhenTaller) {
     harness.defaults->values["island"] = false;
     AppModel& model = settled(harness);
     int repositions = 0;
-    model.reposition = [&] { ++repositions; };
+    QObject::connect(&model, &AppModel::reposition, [&] { ++repositions; });
     model.setExpanded(true);
     repositions = 0;
 
@@ -303,7 +303,7 @@ TEST(AppModelLayout, ReportedHeaderHeightAndPillWidthCount) {
     harness.defaults->values["island"] = false;
     AppModel& model = settled(harness);
     int repositions = 0;
-    model.reposition = [&] { ++repositions; };
+    QObject::connect(&model, &AppModel::reposition, [&] { ++repositions; });
 
     // The pill: as wide as its content, never narrower than 268.
     struct Width {

@@ -265,6 +265,46 @@ TEST(AppModelRefresh, FocusTickExistsExactlyWhileTheClockRuns) {
     EXPECT_EQ(saved->phase, FocusClock::Phase::completed);
 }
 
+// Each focus button moves `now` to the current time, saves the clock and keeps the tick exactly
+// while the clock runs; the settings' reset does the same at the time it is given.
+TEST(AppModelRefresh, FocusButtonsMoveSaveAndRescheduleTheClock) {
+    ModelHarness harness;
+    AppModel& model = harness.make();
+    model.setMinutes(12.7);
+    const auto saved = [&] { return harness.defaults->data("focus").value_or(""); };
+    struct Step {
+        const char* name;
+        int second;
+        FocusClock::Action action;
+        FocusClock::Phase phase;
+        double remaining;
+    };
+    const Step steps[] = {
+        {"start", 10, FocusClock::Action::start, FocusClock::Phase::running, 762},
+        {"pause", 72, FocusClock::Action::pause, FocusClock::Phase::paused, 700},
+        {"resume", 500, FocusClock::Action::resume, FocusClock::Phase::running, 700},
+        {"stop", 600, FocusClock::Action::stop, FocusClock::Phase::idle, 0},
+    };
+    for (const Step& step : steps) {
+        harness.current = at(step.second);
+        model.pressFocus(step.action);
+        EXPECT_EQ(model.now(), at(step.second)) << step.name;
+        EXPECT_EQ(model.clock().phase, step.phase) << step.name;
+        EXPECT_DOUBLE_EQ(model.clock().remaining(model.now()), step.remaining) << step.name;
+        EXPECT_EQ(saved(), model.clock().json()) << step.name;
+        EXPECT_EQ(model.timer() != nullptr, step.phase == FocusClock::Phase::running) << step.name;
+    }
+
+    harness.current = at(700);
+    model.pressFocus(FocusClock::Action::start);
+    ASSERT_NE(model.timer(), nullptr);
+    model.clearFocus(at(650));
+    EXPECT_EQ(model.now(), at(650));
+    EXPECT_EQ(model.clock(), FocusClock{});
+    EXPECT_EQ(saved(), FocusClock{}.json());
+    EXPECT_EQ(model.timer(), nullptr);
+}
+
 TEST(AppModelRefresh, ARestoredClockIsReconciledAndItsTickRestarted) {
     FocusClock running;
     running.start(600, referenceTime());

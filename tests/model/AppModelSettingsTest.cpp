@@ -302,26 +302,30 @@ TEST(AppModelSettings, SettingsFileKeepsEveryKeyUnderItsNameAndIsNotRewrittenByL
     EXPECT_EQ(readFile(path), contents);
 }
 
-TEST(AppModelSettings, WindowCallbacksDoNothingUntilInstalled) {
+TEST(AppModelSettings, WindowSignalsDoNothingUntilConnected) {
     ModelHarness harness;
     AppModel& model = harness.make();
-    model.reposition = {};
-    EXPECT_FALSE(model.openPanel);
-    model.openPanel(true);
-    model.openSettings();
-    model.collapsePanel();
+    QObject::disconnect(&model, &AppModel::reposition, nullptr, nullptr);
+    emit model.openPanel(true);
+    emit model.openSettings();
+    emit model.collapsePanel();
     model.setIsland(false);
 
+    // Connected, each reaches its receiver at once, as the call is made.
     std::vector<std::string> calls;
-    model.openPanel = [&](bool explicitly) { calls.push_back(explicitly ? "click" : "hover"); };
-    model.openSettings = [&] { calls.push_back("settings"); };
-    model.collapsePanel = [&] { calls.push_back("collapse"); };
-    model.reposition = [&] { calls.push_back("reposition"); };
-    model.openPanel(false);
-    model.openSettings();
-    model.collapsePanel();
+    QObject::connect(&model, &AppModel::openPanel,
+                     [&](bool explicitly) { calls.push_back(explicitly ? "click" : "hover"); });
+    QObject::connect(&model, &AppModel::openSettings, [&] { calls.push_back("settings"); });
+    QObject::connect(&model, &AppModel::collapsePanel, [&] { calls.push_back("collapse"); });
+    QObject::connect(&model, &AppModel::reposition, [&] { calls.push_back("reposition"); });
+    emit model.openPanel(false);
+    calls.push_back("after open");
+    emit model.openSettings();
+    emit model.collapsePanel();
     model.setIsland(true);
-    EXPECT_EQ(calls, (std::vector<std::string>{"hover", "settings", "collapse", "reposition"}));
+    calls.push_back("after island");
+    EXPECT_EQ(calls, (std::vector<std::string>{"hover", "after open", "settings", "collapse", "reposition",
+                                               "after island"}));
 }
 
 namespace {

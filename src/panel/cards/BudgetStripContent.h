@@ -62,6 +62,8 @@ struct BudgetStripContent {
     std::string setBudgetLabel = "Set budget";
     // "AI budget. $12 of $50. Pace $37/mo"; the button is not an element of its own.
     std::string accessibleName;
+
+    friend bool operator==(const BudgetStripContent&, const BudgetStripContent&) = default;
 };
 
 } // namespace orlavo

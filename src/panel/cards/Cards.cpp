@@ -158,7 +158,7 @@ BudgetStrip::BudgetStrip(AppModel& model, QWidget* parent)
     setBudget_->setObjectName(QStringLiteral("setBudgetButton"));
     connect(setBudget_, &QAbstractButton::clicked, this, [this] {
         model_.setSettingsTab("monitors");
-        model_.openSettings();
+        emit model_.openSettings();
     });
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
@@ -175,6 +175,8 @@ void BudgetStrip::rebuild() {
     const BudgetStripInputs inputs{model_.usage(), model_.budgetUSD(),  model_.now(),
                                    calendar,       model_.trackCodex(), !model_.quotas().empty()};
     BudgetStripContent next = BudgetStripContent::build(inputs);
+    // Not the whole content: the month's share moves with every tick of `now` and is drawn only as
+    // the fill without a budget; the colours and look follow the status.
     if (built_ && next.headline == content_.headline && next.detail == content_.detail &&
         next.status == content_.status && next.fillFraction == content_.fillFraction &&
         next.setBudget == content_.setBudget && next.accessibleName == content_.accessibleName) {
@@ -534,20 +536,12 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
 }
 
 void FocusCard::press(FocusCardContent::Action action) {
-    // The minutes are read before the clock moves.
-    const double minutes = model_.minutes();
-    const TimePoint now = model_.currentTime();
-    const FocusClock next = FocusCardContent::press(action, model_.clock(), minutes, now);
-    model_.setNow(now);
-    model_.setClock(next);
-    model_.persist();
-    model_.schedule();
+    model_.pressFocus(action);
 }
 
 void FocusCard::rebuild() {
     FocusCardContent next = FocusCardContent::build(FocusCardInputs::of(model_));
-    if (built_ && next.centre == content_.centre && next.progress == content_.progress &&
-        next.phase == content_.phase && next.ringAccessibleName == content_.ringAccessibleName) {
+    if (built_ && next == content_) {
         return;
     }
     built_ = true;

@@ -21,20 +21,7 @@ std::int64_t FocusCardContent::wholeMinutes(double minutes) {
 
 FocusClock FocusCardContent::press(Action action, const FocusClock& clock, double minutes, TimePoint now) {
     FocusClock next = clock;
-    switch (action) {
-    case Action::start:
-        next.start(minutes * 60, now);
-        break;
-    case Action::pause:
-        next.pause(now);
-        break;
-    case Action::resume:
-        next.resume(now);
-        break;
-    case Action::stop:
-        next.stop();
-        break;
-    }
+    next.press(action, minutes * 60, now);
     return next;
 }
 

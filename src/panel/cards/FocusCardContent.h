@@ -25,7 +25,7 @@ struct FocusCardInputs {
 
 // The focus timer card: a ring with the time or a check mark, the phase's title and its buttons.
 struct FocusCardContent {
-    enum class Action { start, pause, resume, stop };
+    using Action = FocusClock::Action;
 
     struct Button {
         Action action = Action::start;
@@ -76,6 +76,8 @@ struct FocusCardContent {
     // Stop, in the soft style, while the run counts down or is paused.
     bool stop = false;
     std::string stopLabel = "Stop";
+
+    friend bool operator==(const FocusCardContent&, const FocusCardContent&) = default;
 };
 
 } // namespace orlavo

@@ -38,6 +38,8 @@ struct OnboardingCardContent {
     std::string introduction;
     std::array<PrincipleContent, 4> principles;
     std::string button = "Get started";
+
+    friend bool operator==(const OnboardingCardContent&, const OnboardingCardContent&) = default;
 };
 
 } // namespace orlavo

@@ -224,17 +224,6 @@ Line::Look focusLook(const FocusIndicatorContent& focus, double size, RoleColor 
     return look;
 }
 
-bool sameDot(const std::optional<AttentionDotContent>& a, const std::optional<AttentionDotContent>& b) {
-    return a.has_value() == b.has_value() &&
-           (!a || (a->pulses == b->pulses && a->ringOpacity == b->ringOpacity));
-}
-
-bool sameBattery(const std::optional<BatteryGlyphContent>& a, const std::optional<BatteryGlyphContent>& b) {
-    return a.has_value() == b.has_value() &&
-           (!a || (a->percentText == b->percentText && a->accessibleName == b->accessibleName &&
-                   a->barWidth == b->barWidth && a->bolt == b->bolt && a->level == b->level));
-}
-
 // The model's fields the compact forms read.
 bool readByCompactForms(AppModel::Field field) {
     using F = AppModel::Field;
@@ -303,7 +292,7 @@ CompactIsland::CompactIsland(AppModel& model, QWidget* parent) : QWidget(parent)
                              QString::fromLatin1(CompactIslandContent::kButtonLabel),
                              CompactIslandContent::kButtonSize, this);
     button_->setObjectName(QStringLiteral("islandOpenButton"));
-    connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
+    connect(button_, &QAbstractButton::clicked, this, [this] { emit model_.openPanel(true); });
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (compact::readByCompactForms(field)) {
@@ -319,15 +308,7 @@ const Pulse* CompactIsland::pulse() const {
 void CompactIsland::rebuild() {
     CompactIslandContent next = CompactIslandContent::build(
         CompactInputs::of(model_, compact::systemNow(model_), Motion::reduceMotion()));
-    const auto same = [](const CompactIslandContent& a, const CompactIslandContent& b) {
-        return a.accessibleName == b.accessibleName && a.width == b.width && a.height == b.height &&
-               a.minimumGap == b.minimumGap && a.status == b.status && a.symbol == b.symbol &&
-               compact::sameDot(a.attentionDot, b.attentionDot) && a.badge == b.badge && a.text == b.text &&
-               a.percentColor == b.percentColor && a.rest == b.rest &&
-               a.statusAccessibleName == b.statusAccessibleName && a.micDot == b.micDot &&
-               a.focus == b.focus && compact::sameBattery(a.battery, b.battery);
-    };
-    if (built_ && same(next, content_)) {
+    if (built_ && next == content_) {
         return;
     }
     built_ = true;
@@ -429,7 +410,7 @@ CompactPill::CompactPill(AppModel& model, QWidget* parent) : QWidget(parent), mo
                              QString::fromLatin1(CompactPillContent::kButtonLabel),
                              CompactPillContent::kButtonSize, this);
     button_->setObjectName(QStringLiteral("pillOpenButton"));
-    connect(button_, &QAbstractButton::clicked, this, [this] { model_.openPanel(true); });
+    connect(button_, &QAbstractButton::clicked, this, [this] { emit model_.openPanel(true); });
     rebuild();
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (compact::readByCompactForms(field)) {
@@ -496,21 +477,7 @@ void CompactPill::report() {
 void CompactPill::rebuild() {
     CompactPillContent next = CompactPillContent::build(
         CompactInputs::of(model_, compact::systemNow(model_), Motion::reduceMotion()));
-    const auto same = [](const CompactPillContent& a, const CompactPillContent& b) {
-        const auto sameAgents = [](const auto& x, const auto& y) {
-            return x.has_value() == y.has_value() &&
-                   (!x || (x->count == y->count && x->accessibleName == y->accessibleName));
-        };
-        const auto sameLimit = [](const auto& x, const auto& y) {
-            return x.has_value() == y.has_value() &&
-                   (!x || (x->text == y->text && x->accessibleName == y->accessibleName &&
-                           x->symbolColor == y->symbolColor));
-        };
-        return a.title == b.title && compact::sameDot(a.attentionDot, b.attentionDot) &&
-               sameAgents(a.agents, b.agents) && sameLimit(a.limit, b.limit) && a.micDot == b.micDot &&
-               compact::sameBattery(a.battery, b.battery) && a.focus == b.focus;
-    };
-    if (built_ && same(next, content_)) {
+    if (built_ && next == content_) {
         return;
     }
     built_ = true;

@@ -124,6 +124,8 @@ struct CompactIslandContent {
     bool micDot = false;
     std::optional<FocusIndicatorContent> focus;
     std::optional<BatteryGlyphContent> battery;
+
+    friend bool operator==(const CompactIslandContent&, const CompactIslandContent&) = default;
 };
 
 } // namespace orlavo

@@ -34,6 +34,8 @@ struct CompactPillContent {
         std::string count;
         // "Agent needs you", "3 agents need you".
         std::string accessibleName;
+
+        friend bool operator==(const Agents&, const Agents&) = default;
     };
     struct Limit {
         std::string symbol = "gauge.with.needle.fill";
@@ -44,6 +46,8 @@ struct CompactPillContent {
         std::string percent;
         // Without the reset: "Claude Code weekly limit 12 percent left".
         std::string accessibleName;
+
+        friend bool operator==(const Limit&, const Limit&) = default;
     };
 
     std::string title;
@@ -55,6 +59,8 @@ struct CompactPillContent {
     std::optional<BatteryGlyphContent> battery;
     // Secondary, 12 points, read as shown.
     std::optional<FocusIndicatorContent> focus;
+
+    friend bool operator==(const CompactPillContent&, const CompactPillContent&) = default;
 
     // The row's natural widths: the pill is as wide as its content, at least kWidth; the screen may
     // give it less.

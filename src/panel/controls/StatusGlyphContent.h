@@ -36,6 +36,8 @@ struct BatteryGlyphContent {
     std::optional<std::string> percentText;
     double percentPointSize = 12;
     std::string accessibleName;
+
+    friend bool operator==(const BatteryGlyphContent&, const BatteryGlyphContent&) = default;
 };
 
 // The orange dot that says the microphone is in use; its glow breathes whatever the
@@ -86,6 +88,8 @@ struct AttentionDotContent {
     // The ring's own opacity over its colour's: 0.6, or 0 with reduce motion.
     double ringOpacity = 0.6;
     bool pulses = true;
+
+    friend bool operator==(const AttentionDotContent&, const AttentionDotContent&) = default;
 };
 
 } // namespace orlavo

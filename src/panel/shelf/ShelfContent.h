@@ -57,6 +57,8 @@ struct ShelfItemContent {
     // "report.pdf", or "report.pdf, missing".
     std::string accessibleName;
     std::vector<ShelfMenuEntry> menu;
+
+    friend bool operator==(const ShelfItemContent&, const ShelfItemContent&) = default;
 };
 
 struct ShelfInputs {
@@ -115,6 +117,8 @@ struct ShelfContent {
     double borderWidth = 0.5;
     // Dashed while the shelf is empty, whatever the drag.
     bool dashed = true;
+
+    friend bool operator==(const ShelfContent&, const ShelfContent&) = default;
 };
 
 } // namespace orlavo

@@ -430,12 +430,7 @@ bool ShelfView::rebuild() {
     const ViewContext context = ViewContext::of(this);
     ShelfContent content = ShelfContent::build(ShelfInputs::of(model_, context.theme, targeted_));
     // Nothing to redo when the same files are where they were.
-    const auto same = [](const ShelfItemContent& a, const ShelfItemContent& b) {
-        return a.item == b.item && a.file == b.file;
-    };
-    const bool unchanged = built_ && content.border == content_.border && content.dashed == content_.dashed &&
-                           std::equal(content.items.begin(), content.items.end(), content_.items.begin(),
-                                      content_.items.end(), same);
+    const bool unchanged = built_ && content == content_;
     content_ = std::move(content);
     built_ = true;
     if (unchanged) {

@@ -184,8 +184,7 @@ std::vector<AgentRowWidths> AgentsTile::rowWidths() const {
 
 bool AgentsTile::rebuild() {
     AgentsTileContent next = AgentsTileContent::build(model_.agents(), model_.attention());
-    if (tile_ != nullptr && next.title == content_.title && next.tint == content_.tint &&
-        next.rows == content_.rows && next.tooltip == content_.tooltip) {
+    if (tile_ != nullptr && next == content_) {
         return false;
     }
     content_ = std::move(next);
@@ -221,9 +220,7 @@ bool MeetingTile::rebuild() {
     MeetingTileContent next =
         MeetingTileContent::build({model_.nextMeeting(), model_.calendarStatus(), model_.now(), systemNow()});
     const bool first = caption_.text().isEmpty();
-    if (!first && next.caption == content_.caption && next.calendarColor == content_.calendarColor &&
-        next.headline == content_.headline && next.detail == content_.detail &&
-        next.button == content_.button) {
+    if (!first && next == content_) {
         return false;
     }
     const bool newButton = first || !(next.button == content_.button);
@@ -345,11 +342,7 @@ bool NowPlayingStrip::rebuild() {
     if (track) {
         next = NowPlayingStripContent::build(*track, Motion::reduceMotion());
     }
-    const auto same = [](const NowPlayingStripContent& a, const NowPlayingStripContent& b) {
-        return a.artworkSymbol == b.artworkSymbol && a.symbolEffect == b.symbolEffect && a.title == b.title &&
-               a.subtitle == b.subtitle && a.buttons == b.buttons;
-    };
-    if (built_ && next.has_value() == content_.has_value() && (!next || same(*next, *content_))) {
+    if (built_ && next == content_) {
         return false;
     }
     built_ = true;

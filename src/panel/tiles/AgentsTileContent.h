@@ -69,6 +69,8 @@ struct AgentsTileContent {
     std::string tooltip;
     // 24 per shown row plus 43.
     double height = 43;
+
+    friend bool operator==(const AgentsTileContent&, const AgentsTileContent&) = default;
 };
 
 } // namespace orlavo

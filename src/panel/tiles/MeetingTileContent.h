@@ -65,6 +65,8 @@ struct MeetingTileContent {
     // The line under the headline; empty when there is none.
     std::string detail;
     MeetingButtonContent button;
+
+    friend bool operator==(const MeetingTileContent&, const MeetingTileContent&) = default;
 };
 
 // What the tile reads. `now` is the model's clock; `systemNow` the current time, read only for

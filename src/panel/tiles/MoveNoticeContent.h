@@ -21,6 +21,8 @@ struct MoveNoticeContent {
     // The symbol, the fill and the border.
     ColorRole tint = ColorRole::blue;
     std::string text = "Install Orlavo or extract its AppImage, then open it from there.";
+
+    friend bool operator==(const MoveNoticeContent&, const MoveNoticeContent&) = default;
 };
 
 } // namespace orlavo

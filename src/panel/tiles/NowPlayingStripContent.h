@@ -47,6 +47,8 @@ struct NowPlayingStripContent {
     std::string accessibleName;
     // Previous, play or pause, next.
     std::array<TransportButtonContent, 3> buttons;
+
+    friend bool operator==(const NowPlayingStripContent&, const NowPlayingStripContent&) = default;
 };
 
 } // namespace orlavo

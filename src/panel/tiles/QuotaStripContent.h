@@ -71,6 +71,8 @@ struct QuotaStripContent {
     std::string accessibleName;
     // 24 per window plus 43.
     double height = 43;
+
+    friend bool operator==(const QuotaStripContent&, const QuotaStripContent&) = default;
 };
 
 struct LimitAlertStripContent {
@@ -95,6 +97,8 @@ struct LimitAlertStripContent {
     // "resets in 2h 29m", never truncated.
     std::string reset;
     std::string accessibleName;
+
+    friend bool operator==(const LimitAlertStripContent&, const LimitAlertStripContent&) = default;
 };
 
 } // namespace orlavo

@@ -104,6 +104,8 @@ struct UsageTileContent {
     std::string accessibleName;
     // 118 with three rows, else 96.
     double height = 96;
+
+    friend bool operator==(const UsageTileContent&, const UsageTileContent&) = default;
 };
 
 // The tracked tools and the scan state the tile reads.

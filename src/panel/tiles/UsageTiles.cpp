@@ -37,11 +37,6 @@ void paintBar(QPainter& painter, const QRectF& track, const QBrush& trackBrush, 
     }
 }
 
-bool sameRows(const UsageTileContent& a, const UsageTileContent& b) {
-    return a.rows == b.rows && a.readingText == b.readingText && a.tooltip == b.tooltip &&
-           a.accessibleName == b.accessibleName && a.height == b.height;
-}
-
 } // namespace
 
 // The tool rows of the usage tile, painted in one pass.
@@ -211,7 +206,7 @@ bool UsageTile::rebuild() {
     UsageTileContent next =
         UsageTileContent::build({model_.usage(), quotas, model_.trackClaude(), model_.trackCodex(),
                                  model_.trackGemini(), model_.scanning(), model_.now()});
-    if (rows_ != nullptr && sameRows(next, content_)) {
+    if (rows_ != nullptr && next == content_) {
         return false;
     }
     content_ = std::move(next);
@@ -235,7 +230,7 @@ QuotaStrip::QuotaStrip(AppModel& model, QWidget* parent)
 
 bool QuotaStrip::rebuild() {
     QuotaStripContent next = QuotaStripContent::build(model_.quotas(), model_.now());
-    if (!rows_.empty() && next.rows == content_.rows && next.accessibleName == content_.accessibleName) {
+    if (!rows_.empty() && next == content_) {
         return false;
     }
     content_ = std::move(next);
@@ -339,11 +334,7 @@ bool LimitAlertStrip::rebuild() {
     if (alert) {
         next = LimitAlertStripContent::build(*alert, model_.now());
     }
-    const auto same = [](const LimitAlertStripContent& a, const LimitAlertStripContent& b) {
-        return a.tint == b.tint && a.headline == b.headline && a.reset == b.reset &&
-               a.accessibleName == b.accessibleName;
-    };
-    if (next.has_value() == content_.has_value() && (!next || same(*next, *content_)) && built_) {
+    if (built_ && next == content_) {
         return false;
     }
     built_ = true;

@@ -456,7 +456,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
     connect(collapseTimer_, &QTimer::timeout, this, [this] {
         // Collapsed or clicked in the meantime: nothing to do.
         if (model_.expandedByHover) {
-            model_.collapsePanel();
+            emit model_.collapsePanel();
         }
     });
 
@@ -577,11 +577,11 @@ void WorkspaceView::build() {
 
     auto* settings = new IconButton("gearshape", QStringLiteral("Settings"), 26, header_);
     settings->setObjectName(QStringLiteral("settingsButton"));
-    connect(settings, &QAbstractButton::clicked, this, [this] { model_.openSettings(); });
+    connect(settings, &QAbstractButton::clicked, this, [this] { emit model_.openSettings(); });
     row->addWidget(settings);
     auto* collapse = new IconButton("chevron.up", QStringLiteral("Collapse workspace"), 26, header_);
     collapse->setObjectName(QStringLiteral("collapseButton"));
-    connect(collapse, &QAbstractButton::clicked, this, [this] { model_.collapsePanel(); });
+    connect(collapse, &QAbstractButton::clicked, this, [this] { emit model_.collapsePanel(); });
     row->addWidget(collapse);
     column->addWidget(header_);
 
@@ -900,7 +900,7 @@ void WorkspaceView::hover(bool entered) {
         model_.touch();
     }
     if (steps.open) {
-        model_.openPanel(false);
+        emit model_.openPanel(false);
     }
     if (steps.startCollapse) {
         // Opening a menu takes the pointer from the panel; the menu's closing decides.
@@ -948,7 +948,7 @@ void WorkspaceView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !model_.expanded() &&
         rect().contains(event->position().toPoint())) {
         event->accept();
-        model_.openPanel(true);
+        emit model_.openPanel(true);
         return;
     }
     event->ignore();

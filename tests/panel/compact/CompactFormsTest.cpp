@@ -50,8 +50,9 @@ class CompactFormsTest : public OffscreenWorkspace {
         harness.defaults->values["island"] = island;
         harness.monitors->initialBattery = BatteryState{64, false, false, {}};
         model = &harness.make(demo);
-        model->openSettings = [this] { ++settingsOpened; };
-        model->openPanel = [this](bool explicitly) { opened.push_back(explicitly); };
+        QObject::connect(model, &AppModel::openSettings, [this] { ++settingsOpened; });
+        QObject::connect(model, &AppModel::openPanel,
+                         [this](bool explicitly) { opened.push_back(explicitly); });
         harness.settle();
         showWorkspace();
     }
@@ -350,7 +351,8 @@ TEST_F(CompactFormsTest, IslandCountdownRepaintsOnlyItsText) {
 }
 
 // Over a window of one second: the island's waveform lights its bars in frames of the symbol alone.
-TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
+// Motion turned off changes only the waveform's effect, which the island follows.
+TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbolAndStopsWithMotion) {
     FixedMotionPreference motion{false};
     Motion::usePreference(&motion);
     make(true, true, false);
@@ -366,6 +368,17 @@ TEST_F(CompactFormsTest, IslandWaveformRepaintsOnlyItsSymbol) {
     expectFramesWithin(*island->status(),
                        QRect(0, 0, static_cast<int>(std::ceil(symbol)), island->status()->height()),
                        "status");
+
+    // Turning motion off changes only the effect: the island follows it and stops it.
+    FixedMotionPreference still{true};
+    Motion::usePreference(&still);
+    PaintLog log;
+    island->status()->installEventFilter(&log);
+    island->rebuild();
+    EXPECT_FALSE(island->content().symbolEffect);
+    EXPECT_FALSE(island->pulse()->running());
+    EXPECT_TRUE(runEventsUntil([&] { return !log.rects.empty(); }));
+    island->status()->removeEventFilter(&log);
     Motion::usePreference(nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "panel/compact/CompactIslandContent.h"
 
 using namespace orlavo;
@@ -268,4 +270,36 @@ TEST(CompactIslandContent, IndicatorsAndTheBatteryPercentWhileFocusRuns) {
     EXPECT_TRUE(island.micDot);
     inputs.micIndicator = false;
     EXPECT_FALSE(CompactIslandContent::build(inputs).micDot);
+}
+
+// The island redraws on any difference of its content, also of the look alone.
+TEST(CompactIslandContent, DiffersInEveryPart) {
+    const CompactIslandContent built = CompactIslandContent::build(everything());
+    EXPECT_EQ(built, CompactIslandContent::build(everything()));
+    const struct {
+        const char* name;
+        std::function<void(CompactIslandContent&)> change;
+    } cases[] = {
+        {"symbol effect", [](CompactIslandContent& c) { c.symbolEffect = !c.symbolEffect; }},
+        {"text size", [](CompactIslandContent& c) { c.textSize += 0.5; }},
+        {"text weight", [](CompactIslandContent& c) { c.textWeight = QFont::Black; }},
+        {"digits", [](CompactIslandContent& c) { c.monospacedDigits = !c.monospacedDigits; }},
+        {"cut", [](CompactIslandContent& c) { c.elideTail = !c.elideTail; }},
+        {"gap", [](CompactIslandContent& c) { c.gap += 1; }},
+        {"attention ring",
+         [](CompactIslandContent& c) {
+             c.attentionDot = AttentionDotContent{};
+             c.attentionDot->ring.opacity = 0.2;
+         }},
+        {"battery outline",
+         [](CompactIslandContent& c) {
+             c.battery = BatteryGlyphContent{};
+             c.battery->outline.opacity = 0.2;
+         }},
+    };
+    for (const auto& test : cases) {
+        CompactIslandContent changed = built;
+        test.change(changed);
+        EXPECT_NE(changed, built) << test.name;
+    }
 }

@@ -33,12 +33,13 @@ class WorkspaceViewTest : public ::testing::Test {
         Motion::usePreference(&motion);
         model = &harness.make();
         harness.settle();
-        model->openPanel = [this](bool explicitly) { opens.push_back(explicitly); };
-        model->collapsePanel = [this] {
+        QObject::connect(model, &AppModel::openPanel,
+                         [this](bool explicitly) { opens.push_back(explicitly); });
+        QObject::connect(model, &AppModel::collapsePanel, [this] {
             ++collapses;
             collapsedAfter = sinceLeave.elapsed();
-        };
-        model->openSettings = [this] { ++settingsOpened; };
+        });
+        QObject::connect(model, &AppModel::openSettings, [this] { ++settingsOpened; });
     }
     void TearDown() override { Motion::usePreference(nullptr); }
 
