@@ -1,4 +1,6 @@
 #include "panel/controls/StatusGlyphs.h"
+#include "panel/controls/BatteryGlyph.h"
+#include "panel/controls/MicDot.h"
 
 #include <algorithm>
 #include <cmath>

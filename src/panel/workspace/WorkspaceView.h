@@ -77,6 +77,7 @@ class WorkspaceView : public QWidget {
 
   private:
     void build();
+    void fill();
     void refresh();
     void apply(const WorkspaceLayout& before, const WorkspaceInputs& previous, bool first);
     void startExpanding();

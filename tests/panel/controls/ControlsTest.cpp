@@ -13,11 +13,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "panel/controls/Theme.h"
-#include "panel/controls/Controls.h"
-#include "panel/controls/Symbols.h"
-#include "panel/controls/ViewContext.h"
 #include "panel/WidgetProbes.h"
+#include "panel/controls/AccentSymbol.h"
+#include "panel/controls/ControlMetrics.h"
+#include "panel/controls/IconButton.h"
+#include "panel/controls/LeafMark.h"
+#include "panel/controls/ProgressRing.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/Pulse.h"
+#include "panel/controls/SoftButton.h"
+#include "panel/controls/Symbols.h"
+#include "panel/controls/Theme.h"
+#include "panel/controls/Tile.h"
+#include "panel/controls/ViewContext.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;

@@ -13,17 +13,28 @@
 #include <QPainter>
 #include <QTextDocument>
 
-#include "panel/tiles/AgentsTileContent.h"
-#include "panel/cards/BudgetStripContent.h"
-#include "panel/controls/ColorRole.h"
-#include "panel/controls/Motion.h"
 #include "panel/OffscreenWorkspace.h"
-#include "panel/shelf/ShelfContent.h"
-#include "panel/controls/StatusGlyphs.h"
-#include "panel/controls/TextStyles.h"
-#include "panel/tiles/Tiles.h"
-#include "panel/controls/ViewContext.h"
 #include "panel/WidgetProbes.h"
+#include "panel/cards/BudgetStripContent.h"
+#include "panel/controls/BatteryGlyph.h"
+#include "panel/controls/ColorRole.h"
+#include "panel/controls/MicDot.h"
+#include "panel/controls/Motion.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/StatusGlyphs.h"
+#include "panel/controls/TextRun.h"
+#include "panel/controls/TextStyles.h"
+#include "panel/controls/ViewContext.h"
+#include "panel/shelf/ShelfContent.h"
+#include "panel/tiles/AgentsTile.h"
+#include "panel/tiles/AgentsTileContent.h"
+#include "panel/tiles/LimitAlertStrip.h"
+#include "panel/tiles/MeetingTile.h"
+#include "panel/tiles/MoveNotice.h"
+#include "panel/tiles/NowPlayingStrip.h"
+#include "panel/tiles/QuotaStrip.h"
+#include "panel/tiles/TilePainting.h"
+#include "panel/tiles/UsageTile.h"
 #include "panel/workspace/WorkspaceView.h"
 #include "platform/MotionPreference.h"
 
@@ -433,7 +444,7 @@ TEST(TextRun, ShrinksByFractionsBeforeEliding) {
     for (const Case c :
          {Case{1.0, true, 1.0}, Case{0.987, true, 0.987}, Case{0.81, true, 0.81}, Case{0.7, false, 0.8}}) {
         SCOPED_TRACE(c.share);
-        tiles::TextRun run(text, font, 0.8);
+        TextRun run(text, font, 0.8);
         const double room = natural * c.share;
         QImage image(static_cast<int>(natural) + 4, 24, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
