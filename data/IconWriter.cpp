@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QString>
 
-#include "panel/controls/Controls.h"
+#include "panel/controls/LeafMark.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "panel/controls/Controls.h"
+#include "panel/controls/LeafMark.h"
 
 namespace orlavo {
 

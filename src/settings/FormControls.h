@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "core/PanelTheme.h"
-#include "panel/controls/Controls.h"
+#include "panel/controls/SoftButton.h"
 #include "settings/SettingsRows.h"
 
 class QLabel;

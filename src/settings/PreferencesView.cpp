@@ -22,11 +22,14 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "panel/controls/Theme.h"
-#include "panel/controls/Controls.h"
+#include "panel/controls/AccentSymbol.h"
+#include "panel/controls/LeafMark.h"
 #include "panel/controls/Palettes.h"
+#include "panel/controls/ProgressRing.h"
+#include "panel/controls/SoftButton.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
+#include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
 #include "settings/AboutTabContent.h"
 #include "settings/FocusTabContent.h"

@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QImage>
 
-#include "panel/controls/Controls.h"
 #include "app/SettingsWindow.h"
+#include "panel/controls/LeafMark.h"
 #include "support/WidgetApplication.h"
 
 namespace orlavo {

@@ -14,7 +14,7 @@
 #include <QTabBar>
 
 #include "model/AppModelFakes.h"
-#include "panel/controls/Controls.h"
+#include "panel/controls/SoftButton.h"
 #include "settings/FormControls.h"
 #include "settings/PreferencesView.h"
 #include "support/TemporaryFolder.h"

@@ -1,4 +1,7 @@
-#include "panel/cards/Cards.h"
+#include "panel/cards/BudgetStrip.h"
+#include "panel/cards/CardFrame.h"
+#include "panel/cards/FocusCard.h"
+#include "panel/cards/OnboardingCard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +13,17 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "panel/controls/Theme.h"
 #include "panel/controls/Motion.h"
+#include "panel/controls/ProgressRing.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/Pulse.h"
+#include "panel/controls/SoftButton.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
+#include "panel/controls/TextRun.h"
 #include "panel/controls/TextStyles.h"
-#include "panel/tiles/Tiles.h"
+#include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
-#include "panel/workspace/WorkspaceView.h"
 
 namespace orlavo {
 
@@ -487,7 +493,7 @@ class FocusRing : public QWidget {
     FocusCardContent content_;
     bool set_ = false;
     QString previous_;
-    tiles::TextRun caption_;
+    TextRun caption_;
     Pulse* transition_;
 };
 
@@ -579,15 +585,6 @@ void FocusCard::measure() {
     } else if (width() > 0) {
         model_.setMeasuredCardHeight(AppModel::Card::focus, layout()->totalSizeHint().height());
     }
-}
-
-void fillCards(WorkspaceView& view, AppModel& model) {
-    const auto put = [&view](WorkspaceRow row, QWidget* widget) {
-        view.place(row)->layout()->addWidget(widget);
-    };
-    put(WorkspaceRow::budgetStrip, new BudgetStrip(model, view.place(WorkspaceRow::budgetStrip)));
-    put(WorkspaceRow::onboarding, new OnboardingCard(model, view.onboarding()));
-    put(WorkspaceRow::focusCard, new FocusCard(model, view.focusCard()));
 }
 
 } // namespace orlavo

@@ -1,4 +1,6 @@
-#include "panel/compact/CompactForms.h"
+#include "panel/compact/CompactIsland.h"
+#include "panel/compact/CompactPill.h"
+#include "panel/compact/ShownText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,15 +12,17 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "panel/cards/Cards.h"
-#include "panel/controls/Controls.h"
+#include "panel/controls/BatteryGlyph.h"
+#include "panel/controls/IconButton.h"
+#include "panel/controls/LeafMark.h"
+#include "panel/controls/MicDot.h"
 #include "panel/controls/Motion.h"
+#include "panel/controls/Pulse.h"
 #include "panel/controls/StatusGlyphs.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/ToolBadge.h"
 #include "panel/controls/ViewContext.h"
-#include "panel/workspace/WorkspaceView.h"
 
 namespace orlavo {
 
@@ -529,12 +533,6 @@ void CompactPill::rebuild() {
     }
     place();
     report();
-}
-
-void fillCompactFormsAndCards(WorkspaceView& view, AppModel& model) {
-    view.compactIsland()->layout()->addWidget(new CompactIsland(model, view.compactIsland()));
-    view.compactPill()->layout()->addWidget(new CompactPill(model, view.compactPill()));
-    fillCards(view, model);
 }
 
 } // namespace orlavo

@@ -9,7 +9,6 @@
 #include "panel/controls/DisplayNumbers.h"
 #include "panel/tiles/MeetingTileContent.h"
 #include "panel/tiles/QuotaStripContent.h"
-#include "panel/workspace/WorkspaceLayout.h"
 
 namespace orlavo {
 
@@ -34,6 +33,10 @@ CompactInputs CompactInputs::of(const AppModel& model, TimePoint systemNow, bool
     inputs.countdown = model.countdown();
     inputs.reduceMotion = reduceMotion;
     return inputs;
+}
+
+bool focusActive(const FocusClock& clock) {
+    return clock.phase == FocusClock::Phase::running || clock.phase == FocusClock::Phase::paused;
 }
 
 namespace CompactText {

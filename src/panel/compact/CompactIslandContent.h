@@ -72,6 +72,9 @@ struct FocusIndicatorContent {
     friend bool operator==(const FocusIndicatorContent&, const FocusIndicatorContent&) = default;
 };
 
+// A focus run is counting down or paused: the compact forms show its indicator, the workspace its card.
+bool focusActive(const FocusClock& clock);
+
 // The collapsed panel hanging from the top edge: the mark and one status line on the left, a gap,
 // then indicators and the open button on the right.
 struct CompactIslandContent {

@@ -4,7 +4,6 @@
 
 #include "core/Format.h"
 #include "panel/tiles/QuotaStripContent.h"
-#include "panel/workspace/WorkspaceLayout.h"
 
 namespace orlavo {
 

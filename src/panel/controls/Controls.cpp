@@ -1,4 +1,13 @@
-#include "panel/controls/Controls.h"
+#include "panel/controls/AccentSymbol.h"
+#include "panel/controls/CachedDrawing.h"
+#include "panel/controls/ControlMetrics.h"
+#include "panel/controls/IconButton.h"
+#include "panel/controls/LeafMark.h"
+#include "panel/controls/ProgressRing.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/Pulse.h"
+#include "panel/controls/SoftButton.h"
+#include "panel/controls/Tile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,7 @@
 #include "panel/shelf/ShelfView.h"
+#include "panel/shelf/DraggableIfPresent.h"
+#include "panel/shelf/PreviewWindow.h"
+#include "panel/shelf/ShelfItemView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +36,14 @@
 
 #include "core/OutsideText.h"
 #include "model/AppModel.h"
-#include "panel/controls/Theme.h"
 #include "panel/controls/ColorRole.h"
 #include "panel/controls/Motion.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
+#include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
 #include "panel/shelf/ShelfIcon.h"
-#include "panel/workspace/WorkspaceView.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/FilePreview.h"
 
@@ -718,11 +720,6 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
         closed();
     }
     QWidget::closeEvent(event);
-}
-
-void fillShelf(WorkspaceView& view, AppModel& model) {
-    QWidget* place = view.place(WorkspaceRow::shelf);
-    place->layout()->addWidget(new ShelfView(model, place));
 }
 
 } // namespace orlavo

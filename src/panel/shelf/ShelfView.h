@@ -2,32 +2,24 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include <QFutureWatcher>
-#include <QIcon>
-#include <QPixmap>
 #include <QPointer>
-#include <QUrl>
 #include <QWidget>
 
+#include "panel/shelf/PreviewWindow.h"
 #include "panel/shelf/ShelfContent.h"
-#include "platform/FilePreview.h"
 
 class QAbstractButton;
 class QHBoxLayout;
-class QMenu;
-class QMimeData;
 class QScrollArea;
 class QVariantAnimation;
 
 namespace orlavo {
 
 class AppModel;
-class PreviewWindow;
-class WorkspaceView;
+class ShelfItemView;
 
 // What the shelf asks of the desktop; tests give their own.
 struct ShelfActions {
@@ -36,58 +28,6 @@ struct ShelfActions {
 
     // The desktop's default application, and its file manager.
     static ShelfActions desktop();
-};
-
-// Makes a view a drag source for one file URL, only while there is one.
-class DraggableIfPresent : public QObject {
-  public:
-    DraggableIfPresent(QWidget* content, std::optional<QUrl> url);
-    void setUrl(std::optional<QUrl> url) { url_ = std::move(url); }
-    // What a drag carries: the file URL; nothing without one.
-    std::unique_ptr<QMimeData> payload() const;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    QWidget* content_;
-    std::optional<QUrl> url_;
-    std::optional<QPoint> pressed_;
-};
-
-class ShelfView;
-
-// One file on the shelf: icon and name, dimmed when missing; opens on a double-click.
-class ShelfItemView : public QWidget {
-  public:
-    ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget* parent = nullptr);
-    const ShelfItemContent& content() const { return content_; }
-    DraggableIfPresent& draggable() { return *draggable_; }
-    // The context menu's entries, in order; the caller owns it.
-    QMenu* makeMenu(QWidget* parent);
-    // Looks up the file's icon again; painting only draws what was found.
-    void resolveIcon();
-    static QSize itemSize();
-    // Qt sizes fonts in whole pixels: the name (9.5) is set at twice its size and drawn at half scale.
-    static QFont nameFont();
-    static constexpr double kNameScale = 0.5;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-  private:
-    ShelfView& shelf_;
-    ShelfItemContent content_;
-    QIcon icon_;
-    // The icon drawn at the last painted scale.
-    QPixmap pixmap_;
-    QString shownName_;
-    bool hovering_ = false;
-    DraggableIfPresent* draggable_ = nullptr;
 };
 
 // The shelf's card: header with "Clear", the row of items or the hint, the drop target and the preview.
@@ -139,40 +79,5 @@ class ShelfView : public QWidget {
     QWidget* row_ = nullptr;
     QHBoxLayout* rowLayout_ = nullptr;
 };
-
-// Our own preview: an image, the start of a text, or the file's icon, name, size and "Open". The
-// window shows at once with the file's icon and name; the file is read and decoded on a worker
-// thread, and its content replaces them when it is ready.
-class PreviewWindow : public QWidget {
-  public:
-    using Reader = std::function<FilePreview::Content(const std::filesystem::path&, QSize)>;
-
-    PreviewWindow(const std::filesystem::path& file, std::function<void()> open, QWidget* parent = nullptr,
-                  Reader reader = FilePreview::read);
-    ~PreviewWindow() override;
-    const std::filesystem::path& file() const { return file_; }
-    // The file's content has arrived and is shown.
-    bool loaded() const { return loaded_; }
-    // Called once when the window closes.
-    void setClosed(std::function<void()> closed) { closed_ = std::move(closed); }
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
-    void present(const FilePreview::Content& content);
-
-    std::filesystem::path file_;
-    QString name_;
-    std::function<void()> open_;
-    std::function<void()> closed_;
-    // The read on the worker; cancelled with the window, so a read not yet started never runs.
-    QFutureWatcher<FilePreview::Content>* reading_ = nullptr;
-    QWidget* placeholder_ = nullptr;
-    bool loaded_ = false;
-};
-
-// Puts the shelf in its place of the workspace.
-void fillShelf(WorkspaceView& view, AppModel& model);
 
 } // namespace orlavo

@@ -7,20 +7,28 @@
 #include <QVBoxLayout>
 
 #include "core/Time.h"
+#include "panel/controls/IconButton.h"
 #include "panel/controls/Motion.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/Pulse.h"
+#include "panel/controls/SoftButton.h"
 #include "panel/controls/StatusGlyphs.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
+#include "panel/controls/TextRun.h"
 #include "panel/controls/TextStyles.h"
-#include "panel/tiles/Tiles.h"
+#include "panel/controls/Tile.h"
 #include "panel/controls/ToolBadge.h"
 #include "panel/controls/ViewContext.h"
+#include "panel/tiles/AgentsTile.h"
+#include "panel/tiles/MeetingTile.h"
+#include "panel/tiles/NowPlayingStrip.h"
+#include "panel/tiles/TilePainting.h"
 #include "platform/DesktopLauncher.h"
 
 namespace orlavo {
 
 using tiles::resolve;
-using tiles::TextRun;
 
 namespace {
 

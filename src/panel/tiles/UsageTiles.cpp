@@ -7,15 +7,19 @@
 #include "panel/controls/DisplayNumbers.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
+#include "panel/controls/TextRun.h"
 #include "panel/controls/TextStyles.h"
-#include "panel/tiles/Tiles.h"
+#include "panel/controls/Tile.h"
 #include "panel/controls/ToolBadge.h"
+#include "panel/tiles/LimitAlertStrip.h"
+#include "panel/tiles/QuotaStrip.h"
+#include "panel/tiles/TilePainting.h"
+#include "panel/tiles/UsageTile.h"
 
 namespace orlavo {
 
 using tiles::paintTintedStrip;
 using tiles::resolve;
-using tiles::TextRun;
 
 namespace {
 

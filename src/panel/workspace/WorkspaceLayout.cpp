@@ -123,10 +123,6 @@ WorkspaceLayout layoutWorkspace(const WorkspaceInputs& in) {
     return layout;
 }
 
-bool focusActive(const FocusClock& clock) {
-    return clock.phase == FocusClock::Phase::running || clock.phase == FocusClock::Phase::paused;
-}
-
 HoverSteps hoverSteps(bool entered, bool expanded, bool hoverOpen, bool expandedByHover) {
     HoverSteps steps;
     if (entered) {

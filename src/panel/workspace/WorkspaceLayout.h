@@ -5,7 +5,6 @@
 #include <optional>
 #include <string_view>
 
-#include "core/FocusClock.h"
 #include "core/Geometry.h"
 #include "core/OLEDCare.h"
 #include "core/PanelTheme.h"
@@ -99,9 +98,6 @@ struct WorkspaceLayout {
 };
 
 WorkspaceLayout layoutWorkspace(const WorkspaceInputs& inputs);
-
-// A focus run is counting down or paused; the compact forms and the focus card show it.
-bool focusActive(const FocusClock& clock);
 
 // What a hover event leads to: the entering pointer wakes OLED care and may open the panel; the
 // leaving pointer may start the delayed collapse of a hover-opened one.

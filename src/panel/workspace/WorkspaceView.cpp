@@ -24,17 +24,31 @@
 #include <QWindow>
 
 #include "model/AppModel.h"
-#include "panel/controls/Theme.h"
+#include "panel/cards/BudgetStrip.h"
+#include "panel/cards/FocusCard.h"
+#include "panel/cards/OnboardingCard.h"
+#include "panel/compact/CompactIsland.h"
+#include "panel/compact/CompactIslandContent.h"
+#include "panel/compact/CompactPill.h"
+#include "panel/controls/BatteryGlyph.h"
 #include "panel/controls/ColorRole.h"
-#include "panel/compact/CompactForms.h"
-#include "panel/controls/Controls.h"
+#include "panel/controls/IconButton.h"
+#include "panel/controls/LeafMark.h"
+#include "panel/controls/MicDot.h"
 #include "panel/controls/Motion.h"
-#include "panel/shelf/ShelfView.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
-#include "panel/tiles/Tiles.h"
+#include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
+#include "panel/shelf/ShelfView.h"
+#include "panel/tiles/AgentsTile.h"
+#include "panel/tiles/LimitAlertStrip.h"
+#include "panel/tiles/MeetingTile.h"
+#include "panel/tiles/MoveNotice.h"
+#include "panel/tiles/NowPlayingStrip.h"
+#include "panel/tiles/QuotaStrip.h"
+#include "panel/tiles/UsageTile.h"
 #include "platform/SystemAppearance.h"
 
 namespace orlavo {
@@ -444,9 +458,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("workspace"));
     setAttribute(Qt::WA_TranslucentBackground);
     build();
-    fillWorkspace(*this, model_);
-    fillCompactFormsAndCards(*this, model_);
-    fillShelf(*this, model_);
+    fill();
 
     collapseTimer_ = new QTimer(this);
     collapseTimer_->setSingleShot(true);
@@ -619,6 +631,46 @@ void WorkspaceView::build() {
     careFade_ = new QGraphicsOpacityEffect(care_);
     careFade_->setEnabled(false);
     care_->setGraphicsEffect(careFade_);
+}
+
+// The feature views, each in its place; they read the model themselves.
+void WorkspaceView::fill() {
+    const auto put = [this](WorkspaceRow row, QWidget* widget) { place(row)->layout()->addWidget(widget); };
+    put(WorkspaceRow::moveNotice, new MoveNotice(place(WorkspaceRow::moveNotice)));
+    put(WorkspaceRow::limitAlert, new LimitAlertStrip(model_, place(WorkspaceRow::limitAlert)));
+    put(WorkspaceRow::usageTile, new UsageTile(model_, place(WorkspaceRow::usageTile)));
+    put(WorkspaceRow::quotaStrip, new QuotaStrip(model_, place(WorkspaceRow::quotaStrip)));
+    put(WorkspaceRow::agents, new AgentsTile(model_, place(WorkspaceRow::agents)));
+    put(WorkspaceRow::meetingTile, new MeetingTile(model_, place(WorkspaceRow::meetingTile)));
+    put(WorkspaceRow::nowPlaying, new NowPlayingStrip(model_, place(WorkspaceRow::nowPlaying)));
+
+    auto* mic = new MicDot(micDot_);
+    mic->setObjectName(QStringLiteral("micDotGlyph"));
+    micDot_->layout()->addWidget(mic);
+
+    auto* battery = new BatteryGlyph(true, true, batteryGlyph_);
+    battery->setObjectName(QStringLiteral("batteryGlyphView"));
+    batteryGlyph_->layout()->addWidget(battery);
+    const auto follow = [battery, this] {
+        if (model_.battery()) {
+            battery->setState(*model_.battery());
+        }
+    };
+    follow();
+    connect(&model_, &AppModel::changed, battery, [follow](AppModel::Field field) {
+        if (field == AppModel::Field::battery) {
+            follow();
+        }
+    });
+
+    compactIsland_->layout()->addWidget(new CompactIsland(model_, compactIsland_));
+    compactPill_->layout()->addWidget(new CompactPill(model_, compactPill_));
+
+    put(WorkspaceRow::budgetStrip, new BudgetStrip(model_, place(WorkspaceRow::budgetStrip)));
+    put(WorkspaceRow::onboarding, new OnboardingCard(model_, place(WorkspaceRow::onboarding)));
+    put(WorkspaceRow::focusCard, new FocusCard(model_, place(WorkspaceRow::focusCard)));
+
+    put(WorkspaceRow::shelf, new ShelfView(model_, place(WorkspaceRow::shelf)));
 }
 
 void WorkspaceView::setSystemAppearance(Appearance appearance) {

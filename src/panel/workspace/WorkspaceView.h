@@ -55,15 +55,9 @@ class WorkspaceView : public QWidget {
     // A focus run is counting down or paused.
     bool active() const;
 
-    // Where the later views go: each place has a layout of its own and takes no room while empty.
+    // The place of a row's view: it has a layout of its own and takes no room while empty.
     QWidget* place(WorkspaceRow row) const { return rows_[static_cast<std::size_t>(row)]; }
     QWidget* compactIsland() const { return compactIsland_; }
-    // The pill's row, padded 11 and 7, spacing 10.
-    QWidget* compactPill() const { return compactPill_; }
-    QWidget* onboarding() const { return place(WorkspaceRow::onboarding); }
-    QWidget* focusCard() const { return place(WorkspaceRow::focusCard); }
-    QWidget* micDot() const { return micDot_; }
-    QWidget* batteryGlyph() const { return batteryGlyph_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +71,7 @@ class WorkspaceView : public QWidget {
 
   private:
     void build();
+    void fill();
     void refresh();
     void apply(const WorkspaceLayout& before, const WorkspaceInputs& previous, bool first);
     void startExpanding();
@@ -114,6 +109,7 @@ class WorkspaceView : public QWidget {
     std::array<QWidget*, kWorkspaceRowCount> rows_{};
     workspace::Drift* care_ = nullptr;
     QWidget* compactIsland_ = nullptr;
+    // The pill's row, padded 11 and 7, spacing 10.
     QWidget* compactPill_ = nullptr;
 
     QTimer* collapseTimer_ = nullptr;

@@ -13,15 +13,23 @@
 #include <QPaintEvent>
 #include <QTimer>
 
-#include "panel/cards/Cards.h"
-#include "panel/compact/CompactForms.h"
-#include "panel/controls/Motion.h"
 #include "panel/OffscreenWorkspace.h"
-#include "panel/controls/StatusGlyphs.h"
+#include "panel/WidgetProbes.h"
+#include "panel/cards/BudgetStrip.h"
+#include "panel/cards/FocusCard.h"
+#include "panel/cards/OnboardingCard.h"
+#include "panel/compact/CompactIsland.h"
+#include "panel/compact/CompactPill.h"
+#include "panel/compact/ShownText.h"
+#include "panel/controls/BatteryGlyph.h"
+#include "panel/controls/IconButton.h"
+#include "panel/controls/MicDot.h"
+#include "panel/controls/Motion.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/Pulse.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/ViewContext.h"
-#include "panel/WidgetProbes.h"
 #include "panel/workspace/WorkspaceView.h"
 #include "platform/MotionPreference.h"
 

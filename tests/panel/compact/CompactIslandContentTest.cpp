@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "panel/compact/CompactIslandContent.h"
 
@@ -230,6 +231,16 @@ TEST(CompactIslandContent, GapBetweenTheHalves) {
     EXPECT_EQ(island.width, 449);
     EXPECT_EQ(island.minimumGap, 185);
     EXPECT_EQ(island.gap, 185);
+}
+
+TEST(CompactIslandContent, FocusIsActiveWhileRunningOrPaused) {
+    for (const auto& [phase, active] :
+         {std::pair{FocusClock::Phase::idle, false}, std::pair{FocusClock::Phase::running, true},
+          std::pair{FocusClock::Phase::paused, true}, std::pair{FocusClock::Phase::completed, false}}) {
+        FocusClock clock;
+        clock.phase = phase;
+        EXPECT_EQ(focusActive(clock), active) << clock.phase.rawValue();
+    }
 }
 
 TEST(CompactIslandContent, IndicatorsAndTheBatteryPercentWhileFocusRuns) {

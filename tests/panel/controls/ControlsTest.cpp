@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,11 +15,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "panel/controls/Theme.h"
-#include "panel/controls/Controls.h"
-#include "panel/controls/Symbols.h"
-#include "panel/controls/ViewContext.h"
 #include "panel/WidgetProbes.h"
+#include "panel/controls/AccentSymbol.h"
+#include "panel/controls/ControlMetrics.h"
+#include "panel/controls/IconButton.h"
+#include "panel/controls/LeafMark.h"
+#include "panel/controls/ProgressRing.h"
+#include "panel/controls/ProminentButton.h"
+#include "panel/controls/Pulse.h"
+#include "panel/controls/SoftButton.h"
+#include "panel/controls/Symbols.h"
+#include "panel/controls/TextRun.h"
+#include "panel/controls/TextStyles.h"
+#include "panel/controls/Theme.h"
+#include "panel/controls/Tile.h"
+#include "panel/controls/ViewContext.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;
@@ -451,4 +463,39 @@ TEST_F(ControlsTest, PulseSkipsFramesThatWouldLookTheSame) {
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(log.rects.size(), 4U);
+}
+
+TEST(TextRun, ShrinksByFractionsBeforeEliding) {
+    ensureWidgetApplication();
+    const QFont font = TextStyles::system(12, QFont::DemiBold);
+    const QString text = QStringLiteral("Install Orlavo or extract its AppImage, then open it from there.");
+    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    struct Case {
+        double share;
+        bool whole;
+        double scale;
+    };
+    // 1.3 % short is shrunk by 1.3 %, not rounded back to the full size and cut.
+    for (const Case c :
+         {Case{1.0, true, 1.0}, Case{0.987, true, 0.987}, Case{0.81, true, 0.81}, Case{0.7, false, 0.8}}) {
+        SCOPED_TRACE(c.share);
+        TextRun run(text, font, 0.8);
+        const double room = natural * c.share;
+        QImage image(static_cast<int>(natural) + 4, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        run.draw(painter, QRectF(0, 0, room, 24), Qt::black, Qt::AlignLeft);
+        painter.end();
+        EXPECT_EQ(run.shown() == text, c.whole) << run.shown().toStdString();
+        EXPECT_NEAR(run.scale(), c.scale, 1e-3);
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() > 0) {
+                    right = std::max(right, x);
+                }
+            }
+        }
+        EXPECT_LE(right, room + 1);
+    }
 }

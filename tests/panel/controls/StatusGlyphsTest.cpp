@@ -3,9 +3,11 @@
 #include <QImage>
 #include <QPainter>
 
+#include "panel/WidgetProbes.h"
+#include "panel/controls/BatteryGlyph.h"
+#include "panel/controls/MicDot.h"
 #include "panel/controls/StatusGlyphs.h"
 #include "panel/controls/ToolBadge.h"
-#include "panel/WidgetProbes.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;

@@ -30,8 +30,11 @@
 #include <unistd.h>
 
 #include "model/AppModelFakes.h"
-#include "panel/shelf/ShelfView.h"
 #include "panel/controls/TextStyles.h"
+#include "panel/shelf/DraggableIfPresent.h"
+#include "panel/shelf/PreviewWindow.h"
+#include "panel/shelf/ShelfItemView.h"
+#include "panel/shelf/ShelfView.h"
 #include "platform/FilePreview.h"
 #include "support/TemporaryFolder.h"
 #include "support/WidgetApplication.h"

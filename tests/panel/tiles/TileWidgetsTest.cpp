@@ -13,17 +13,27 @@
 #include <QPainter>
 #include <QTextDocument>
 
-#include "panel/tiles/AgentsTileContent.h"
-#include "panel/cards/BudgetStripContent.h"
-#include "panel/controls/ColorRole.h"
-#include "panel/controls/Motion.h"
 #include "panel/OffscreenWorkspace.h"
-#include "panel/shelf/ShelfContent.h"
+#include "panel/WidgetProbes.h"
+#include "panel/cards/BudgetStripContent.h"
+#include "panel/controls/BatteryGlyph.h"
+#include "panel/controls/ColorRole.h"
+#include "panel/controls/MicDot.h"
+#include "panel/controls/Motion.h"
+#include "panel/controls/ProminentButton.h"
 #include "panel/controls/StatusGlyphs.h"
 #include "panel/controls/TextStyles.h"
-#include "panel/tiles/Tiles.h"
 #include "panel/controls/ViewContext.h"
-#include "panel/WidgetProbes.h"
+#include "panel/shelf/ShelfContent.h"
+#include "panel/tiles/AgentsTile.h"
+#include "panel/tiles/AgentsTileContent.h"
+#include "panel/tiles/LimitAlertStrip.h"
+#include "panel/tiles/MeetingTile.h"
+#include "panel/tiles/MoveNotice.h"
+#include "panel/tiles/NowPlayingStrip.h"
+#include "panel/tiles/QuotaStrip.h"
+#include "panel/tiles/TilePainting.h"
+#include "panel/tiles/UsageTile.h"
 #include "panel/workspace/WorkspaceView.h"
 #include "platform/MotionPreference.h"
 
@@ -417,41 +427,6 @@ TEST_F(AgentRowsTest, AttentionDotRepaintsOnlyItsSquare) {
     runEventsFor(50);
     // The dot's centre is 9.5 in: its ring reaches a little over 9 either way.
     expectFramesWithin(*row, QRect(0, 0, 20, row->height()), "row");
-}
-
-TEST(TextRun, ShrinksByFractionsBeforeEliding) {
-    ensureWidgetApplication();
-    const QFont font = TextStyles::system(12, QFont::DemiBold);
-    const QString text = QStringLiteral("Install Orlavo or extract its AppImage, then open it from there.");
-    const double natural = QFontMetricsF(font).horizontalAdvance(text);
-    struct Case {
-        double share;
-        bool whole;
-        double scale;
-    };
-    // 1.3 % short is shrunk by 1.3 %, not rounded back to the full size and cut.
-    for (const Case c :
-         {Case{1.0, true, 1.0}, Case{0.987, true, 0.987}, Case{0.81, true, 0.81}, Case{0.7, false, 0.8}}) {
-        SCOPED_TRACE(c.share);
-        tiles::TextRun run(text, font, 0.8);
-        const double room = natural * c.share;
-        QImage image(static_cast<int>(natural) + 4, 24, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        run.draw(painter, QRectF(0, 0, room, 24), Qt::black, Qt::AlignLeft);
-        painter.end();
-        EXPECT_EQ(run.shown() == text, c.whole) << run.shown().toStdString();
-        EXPECT_NEAR(run.scale(), c.scale, 1e-3);
-        int right = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                if (image.pixelColor(x, y).alpha() > 0) {
-                    right = std::max(right, x);
-                }
-            }
-        }
-        EXPECT_LE(right, room + 1);
-    }
 }
 
 TEST(MoveNoticeWidget, ElidesItsTextInANarrowStrip) {

@@ -221,16 +221,6 @@ TEST(WorkspaceLayout, CareDimsAndShiftsOnlyWhileCareIsOn) {
     }
 }
 
-TEST(WorkspaceLayout, FocusIsActiveWhileRunningOrPaused) {
-    for (const auto& [phase, active] :
-         {std::pair{FocusClock::Phase::idle, false}, std::pair{FocusClock::Phase::running, true},
-          std::pair{FocusClock::Phase::paused, true}, std::pair{FocusClock::Phase::completed, false}}) {
-        FocusClock clock;
-        clock.phase = phase;
-        EXPECT_EQ(focusActive(clock), active) << clock.phase.rawValue();
-    }
-}
-
 TEST(WorkspaceLayout, HoverStepsFollowTheSettingAndWhoOpenedThePanel) {
     struct Case {
         const char* name;

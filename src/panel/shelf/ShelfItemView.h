@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include "panel/shelf/DraggableIfPresent.h"
+#include "panel/shelf/ShelfContent.h"
+
+class QMenu;
+
+namespace orlavo {
+
+class ShelfView;
+
+// One file on the shelf: icon and name, dimmed when missing; opens on a double-click.
+class ShelfItemView : public QWidget {
+  public:
+    ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget* parent = nullptr);
+    const ShelfItemContent& content() const { return content_; }
+    DraggableIfPresent& draggable() { return *draggable_; }
+    // The context menu's entries, in order; the caller owns it.
+    QMenu* makeMenu(QWidget* parent);
+    // Looks up the file's icon again; painting only draws what was found.
+    void resolveIcon();
+    static QSize itemSize();
+    // Qt sizes fonts in whole pixels: the name (9.5) is set at twice its size and drawn at half scale.
+    static QFont nameFont();
+    static constexpr double kNameScale = 0.5;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    ShelfView& shelf_;
+    ShelfItemContent content_;
+    QIcon icon_;
+    // The icon drawn at the last painted scale.
+    QPixmap pixmap_;
+    QString shownName_;
+    bool hovering_ = false;
+    DraggableIfPresent* draggable_ = nullptr;
+};
+
+} // namespace orlavo
