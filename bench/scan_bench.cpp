@@ -23,9 +23,9 @@
 #include <sys/resource.h>
 
 #include "UsageCorpus.h"
+#include "claude/ClaudeLink.h"
 #include "monitors/UsageScanner.h"
 #include "platform/UserCalendar.h"
-#include "claude/ClaudeLink.h"
 
 namespace {
 

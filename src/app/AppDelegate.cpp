@@ -9,13 +9,13 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
-#include "core/PanelGeometry.h"
-#include "model/AppModel.h"
-#include "panel/controls/Symbols.h"
 #include "app/CommandLineOptions.h"
 #include "app/PanelPlacement.h"
 #include "app/SettingsWindow.h"
 #include "app/WorkspacePanel.h"
+#include "core/PanelGeometry.h"
+#include "model/AppModel.h"
+#include "panel/controls/Symbols.h"
 
 namespace orlavo {
 

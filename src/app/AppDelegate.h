@@ -11,10 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "claude/ClaudeLink.h"
 #include "core/Geometry.h"
 #include "platform/Desktop.h"
 #include "platform/SleepWatcher.h"
-#include "claude/ClaudeLink.h"
 
 class QMenu;
 class QScreen;

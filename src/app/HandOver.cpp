@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/CommandLineOptions.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLineOptions.h"
 
 namespace orlavo::HandOver {
 

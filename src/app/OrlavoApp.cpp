@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/ProcessInfo.h"
 #include "app/CommandLineOptions.h"
 #include "app/StatusLine.h"
 #include "app/WindowEntry.h"
+#include "platform/ProcessInfo.h"
 
 namespace orlavo::OrlavoApp {
 

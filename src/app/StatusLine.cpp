@@ -5,10 +5,10 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "claude/ClaudeLink.h"
 #include "core/ClaudeLimits.h"
 #include "platform/Files.h"
 #include "platform/ProcessInfo.h"
-#include "claude/ClaudeLink.h"
 
 namespace orlavo::StatusLine {
 

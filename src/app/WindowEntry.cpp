@@ -12,6 +12,12 @@
 
 #include <unistd.h>
 
+#include "app/AppDelegate.h"
+#include "app/CommandLineOptions.h"
+#include "app/HandOver.h"
+#include "app/SessionDisplay.h"
+#include "app/TerminationSignals.h"
+#include "claude/ClaudeLink.h"
 #include "model/AppModel.h"
 #include "monitors/BatteryMonitor.h"
 #include "panel/workspace/WorkspaceView.h"
@@ -24,12 +30,6 @@
 #include "platform/UserCalendar.h"
 #include "platform/X11Desktop.h"
 #include "settings/PreferencesView.h"
-#include "claude/ClaudeLink.h"
-#include "app/CommandLineOptions.h"
-#include "app/SessionDisplay.h"
-#include "app/AppDelegate.h"
-#include "app/HandOver.h"
-#include "app/TerminationSignals.h"
 
 namespace orlavo {
 

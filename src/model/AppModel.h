@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "claude/ClaudeLink.h"
 #include "core/AgentSession.h"
 #include "core/BatteryState.h"
 #include "core/Calendar.h"
@@ -29,7 +30,6 @@
 #include "monitors/NowPlayingMonitor.h"
 #include "monitors/UsageScanner.h"
 #include "platform/UserDefaults.h"
-#include "claude/ClaudeLink.h"
 
 class QScreen;
 class QTimer;

@@ -12,9 +12,9 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "panel/controls/Theme.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
+#include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
 
 namespace orlavo {

@@ -8,13 +8,13 @@
 #include <QString>
 #include <QTimeZone>
 
+#include "claude/ClaudeLink.h"
 #include "core/BatteryState.h"
 #include "core/Calendar.h"
 #include "core/Time.h"
 #include "monitors/UsageSnapshot.h"
 #include "platform/CalendarStore.h"
 #include "settings/SettingsRows.h"
-#include "claude/ClaudeLink.h"
 
 namespace orlavo {
 

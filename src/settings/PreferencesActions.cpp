@@ -1,7 +1,7 @@
 #include "settings/PreferencesActions.h"
 
-#include "model/AppModel.h"
 #include "claude/ClaudeLink.h"
+#include "model/AppModel.h"
 
 namespace orlavo::PreferencesActions {
 

@@ -6,12 +6,12 @@
 
 #include <QWidget>
 
+#include "claude/ClaudeLink.h"
 #include "core/Calendar.h"
 #include "core/PanelTheme.h"
 #include "core/Time.h"
 #include "model/AppModel.h"
 #include "settings/MonitorsTabContent.h"
-#include "claude/ClaudeLink.h"
 
 class QScrollArea;
 class QStackedWidget;

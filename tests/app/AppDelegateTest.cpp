@@ -15,10 +15,10 @@
 #include <QTest>
 #include <QWindow>
 
-#include "model/AppModelFakes.h"
-#include "app/CommandLineOptions.h"
 #include "app/AppDelegate.h"
+#include "app/CommandLineOptions.h"
 #include "app/WorkspacePanel.h"
+#include "model/AppModelFakes.h"
 #include "support/DesktopFakes.h"
 #include "support/TemporaryFolder.h"
 

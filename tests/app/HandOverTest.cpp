@@ -4,11 +4,11 @@
 
 #include <QWidget>
 
+#include "app/AppDelegate.h"
+#include "app/CommandLineOptions.h"
+#include "app/HandOver.h"
 #include "model/AppModelFakes.h"
 #include "platform/MemoryInstance.h"
-#include "app/CommandLineOptions.h"
-#include "app/AppDelegate.h"
-#include "app/HandOver.h"
 
 namespace orlavo {
 namespace {

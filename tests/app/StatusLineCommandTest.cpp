@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "core/Time.h"
 #include "claude/ClaudeLink.h"
+#include "core/Time.h"
 #include "support/Process.h"
 #include "support/TemporaryFolder.h"
 

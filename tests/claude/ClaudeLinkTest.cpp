@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "core/JsonValue.h"
 #include "claude/ClaudeLink.h"
+#include "core/JsonValue.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unprivileged.h"
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/MemoryDefaults.h"
 #include "model/AppModel.h"
+#include "platform/MemoryDefaults.h"
 #include "support/WidgetApplication.h"
 
 namespace orlavo::test {

@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "platform/SettingsDefaults.h"
 #include "model/AppModelFakes.h"
+#include "platform/SettingsDefaults.h"
 #include "support/TemporaryFolder.h"
 
 using namespace orlavo;

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "core/ShelfItem.h"
-#include "platform/FileBookmark.h"
 #include "model/AppModelFakes.h"
+#include "platform/FileBookmark.h"
 #include "support/TemporaryFolder.h"
 
 using namespace orlavo;

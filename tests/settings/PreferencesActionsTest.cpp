@@ -3,12 +3,12 @@
 #include <functional>
 #include <string>
 
+#include "claude/ClaudeLink.h"
 #include "core/JsonValue.h"
 #include "model/AppModelFakes.h"
 #include "settings/FormRows.h"
 #include "settings/PreferencesActions.h"
 #include "settings/PrivacyTabContent.h"
-#include "claude/ClaudeLink.h"
 #include "support/TemporaryFolder.h"
 
 namespace orlavo {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "panel/controls/ColorRole.h"
 #include "panel/compact/CompactIslandContent.h"
+#include "panel/controls/ColorRole.h"
 #include "panel/controls/StatusGlyphContent.h"
 
 namespace orlavo {

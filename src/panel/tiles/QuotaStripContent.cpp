@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/Format.h"
-#include "panel/controls/Theme.h"
 #include "panel/controls/DisplayNumbers.h"
+#include "panel/controls/Theme.h"
 
 namespace orlavo {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "panel/controls/Theme.h"
 #include "panel/controls/Palettes.h"
+#include "panel/controls/Theme.h"
 #include "support/WidgetApplication.h"
 
 using namespace orlavo;
