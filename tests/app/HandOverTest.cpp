@@ -16,24 +16,28 @@ namespace {
 using Outcome = SingleInstance::Claim::Outcome;
 
 TEST(HandOver, ALaterLaunchEndsWithItsHandOver) {
+    // Flat cases, the claim made in the loop: GCC 12 at -O3 takes a string inside a nested
+    // aggregate of an initializer list for uninitialised.
     struct Case {
-        SingleInstance::Claim claim;
+        Outcome outcome;
+        const char* reason;
         std::optional<int> status;
-        std::string errors;
+        const char* errors;
     };
-    const std::vector<Case> cases = {
-        {{Outcome::serving, ""}, std::nullopt, ""},
-        {{Outcome::alone, "no folder"},
-         std::nullopt,
+    const Case cases[] = {
+        {Outcome::serving, "", std::nullopt, ""},
+        {Outcome::alone, "no folder", std::nullopt,
          "Orlavo: can't tell whether Orlavo already runs here (no folder); starting anyway.\n"},
-        {{Outcome::handedOver, ""}, 0, ""},
-        {{Outcome::failed, "the running copy did not answer within 5 s"},
-         1,
+        {Outcome::handedOver, "", 0, ""},
+        {Outcome::failed, "the running copy did not answer within 5 s", 1,
          "Orlavo: Orlavo already runs here, but the running copy did not answer within 5 s.\n"},
     };
     for (const Case& test : cases) {
+        SingleInstance::Claim claim;
+        claim.outcome = test.outcome;
+        claim.reason = test.reason;
         std::ostringstream errors;
-        EXPECT_EQ(HandOver::exitStatus(test.claim, errors), test.status) << test.claim.reason;
+        EXPECT_EQ(HandOver::exitStatus(claim, errors), test.status) << test.reason;
         EXPECT_EQ(errors.str(), test.errors);
     }
 }
