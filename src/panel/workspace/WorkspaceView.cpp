@@ -261,6 +261,8 @@ class Slide : public QWidget {
     // One line of a wheel's notch or an arrow key, as Qt's own scroll areas step.
     static constexpr double kLine = 20;
     static constexpr int kBarShown = 900;
+    // Room kept around a control scrolled into view for the focus.
+    static constexpr double kFocusMargin = 8;
 
     explicit Slide(QWidget* parent)
         : QWidget(parent), bar_(new ScrollBar(this)), barTimer_(new QTimer(this)) {
@@ -268,6 +270,14 @@ class Slide : public QWidget {
         barTimer_->setSingleShot(true);
         barTimer_->setInterval(kBarShown);
         connect(barTimer_, &QTimer::timeout, bar_, &QWidget::hide);
+        // Tab can move the focus to a control in the cut-off part of the column.
+        // Only a move from a control in view: not the window taking the focus back on activation,
+        // nor the focus leaving a form that hides as the panel opens or closes.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (old != nullptr && old->window() == window() && old->isVisible()) {
+                showFocused(now);
+            }
+        });
     }
 
     void setContent(QWidget* content) {
@@ -332,6 +342,22 @@ class Slide : public QWidget {
     }
     QSize sizeHint() const override { return content_ ? content_->sizeHint() : QSize(); }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+    // Scrolls just enough to show a control of the column that took the focus outside the room;
+    // one taller than the room shows its top. A click focuses what is under the pointer: nothing to do.
+    void showFocused(QWidget* widget) {
+        if (widget == nullptr || content_ == nullptr || !isVisible() || scrollRange() <= 0 ||
+            QApplication::mouseButtons() != Qt::NoButton || !content_->isAncestorOf(widget)) {
+            return;
+        }
+        const double top = widget->mapTo(content_, QPoint(0, 0)).y() - kFocusMargin;
+        const double bottom = top + widget->height() + 2 * kFocusMargin;
+        if (top < scroll_) {
+            scrollTo(top);
+        } else if (bottom > scroll_ + height()) {
+            scrollTo(std::min(top, bottom - height()));
+        }
+    }
 
   protected:
     void resizeEvent(QResizeEvent*) override { place(); }

@@ -53,6 +53,23 @@ class WorkspaceViewTest : public ::testing::Test {
         opens.clear();
         return view;
     }
+    // An open panel with the focus card and a meeting, 420 points tall: shorter than its column,
+    // whose full height goes to `full`.
+    std::unique_ptr<WorkspaceView> makeCutShortView(int* full = nullptr) {
+        model->setOnboarded(true);
+        model->setMeetingsEnabled(true);
+        model->setFocusEnabled(true);
+        model->setExpanded(true);
+        auto view = makeView();
+        // The focus card reports its laid-out height; the panel follows.
+        resize(*view);
+        if (full != nullptr) {
+            *full = view->height();
+        }
+        view->resize(460, 420);
+        runEventsFor(10);
+        return view;
+    }
     void resize(WorkspaceView& view) {
         const Size size = model->panelSize();
         view.resize(static_cast<int>(size.width), static_cast<int>(size.height));
@@ -217,16 +234,8 @@ TEST_F(WorkspaceViewTest, OnboardingCardHasTheFooterBelowIt) {
 // A column taller than the panel scrolls under the fixed header by wheel, touchpad and keys, its bar
 // shown only while it scrolls; it starts from the top again after a collapse.
 TEST_F(WorkspaceViewTest, ColumnTallerThanThePanelScrollsUnderTheHeader) {
-    model->setOnboarded(true);
-    model->setMeetingsEnabled(true);
-    model->setFocusEnabled(true);
-    model->setExpanded(true);
-    auto view = makeView();
-    // The focus card reports its laid-out height; the panel follows.
-    resize(*view);
-    const int full = view->height();
-    view->resize(460, 420);
-    runEventsFor(10);
+    int full = 0;
+    auto view = makeCutShortView(&full);
     auto* content = view->findChild<QWidget*>("content");
     auto* bar = view->findChild<QWidget*>("scrollBar");
     auto* slide = view->findChild<QWidget*>("slide");
@@ -281,6 +290,57 @@ TEST_F(WorkspaceViewTest, ColumnTallerThanThePanelScrollsUnderTheHeader) {
     key(Qt::Key_End);
     EXPECT_EQ(content->y(), 0);
     EXPECT_FALSE(bar->isVisible());
+}
+
+// Tab to a control in the cut-off part of the column scrolls just enough to show it; a control
+// already in view moves nothing.
+TEST_F(WorkspaceViewTest, FocusOnACutOffControlScrollsItIntoView) {
+    auto view = makeCutShortView();
+    view->activateWindow();
+    ASSERT_TRUE(runEventsUntil([&] { return view->isActiveWindow(); }));
+    auto* content = view->findChild<QWidget*>("content");
+    auto* slide = view->findChild<QWidget*>("slide");
+    ASSERT_EQ(content->y(), 0);
+
+    // The column's tab-focusable controls, top to bottom.
+    std::vector<QWidget*> controls;
+    for (QWidget* child : content->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) != 0 && child->isVisibleTo(view.get())) {
+            controls.push_back(child);
+        }
+    }
+    std::ranges::sort(controls, {}, [&](QWidget* w) { return w->mapTo(content, QPoint(0, 0)).y(); });
+    ASSERT_GE(controls.size(), 2U);
+    const auto inView = [&](QWidget* widget) {
+        const QRect rect(widget->mapTo(slide, QPoint(0, 0)), widget->size());
+        return rect.top() >= 0 && rect.bottom() < slide->height();
+    };
+    QWidget* first = controls.front();
+    QWidget* last = controls.back();
+    ASSERT_TRUE(inView(first));
+    ASSERT_FALSE(inView(last));
+
+    // Already in view: nothing moves.
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return first->hasFocus(); }));
+    runEventsFor(10);
+    EXPECT_EQ(content->y(), 0);
+
+    last->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return inView(last); }));
+    // Just enough: its bottom edge sits a small margin above the room's bottom.
+    const int below = slide->height() - last->mapTo(slide, QPoint(0, last->height())).y();
+    EXPECT_GE(below, 0);
+    EXPECT_LE(below, 16);
+
+    // Shift+Tab back to the top control, scrolled out of view, scrolls back up to it.
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->windowHandle(), &end);
+    ASSERT_FALSE(inView(first));
+    first->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(runEventsUntil([&] { return inView(first); }));
+    EXPECT_LE(first->mapTo(slide, QPoint(0, 0)).y(), 16);
+    EXPECT_EQ(collapses, 0);
 }
 
 // The spring's first frame is the compact form's surface, the window already at its expanded size:
