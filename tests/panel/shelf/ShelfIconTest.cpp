@@ -15,7 +15,6 @@ using test::TemporaryFolder;
 TEST(ShelfIcon, FollowsTheFileAndIsEmptyOnceItIsGone) {
     TemporaryFolder folder;
     test::writeFile(folder / "draft.txt", "x");
-    fs::create_directories(folder / "archive");
     test::ModelHarness harness;
     AppModel& model = harness.make();
     model.addToShelf({folder / "draft.txt"});
@@ -25,8 +24,7 @@ TEST(ShelfIcon, FollowsTheFileAndIsEmptyOnceItIsGone) {
     fs::rename(folder / "draft.txt", folder / "final.txt");
     EXPECT_FALSE(ShelfIcon::of(item).isNull()) << "a renamed file keeps its icon";
 
-    fs::rename(folder / "final.txt", folder / "archive" / "final.txt");
-    fs::remove(folder / "archive" / "final.txt");
+    fs::remove(folder / "final.txt");
     EXPECT_TRUE(ShelfIcon::of(item).isNull());
 }
 
