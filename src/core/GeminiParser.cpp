@@ -85,6 +85,11 @@ std::optional<GeminiRecord> messageRecord(Candidate& c) {
     return GeminiRecord{std::move(id), *timestamp, c.model ? std::move(*c.model) : "gemini", usage};
 }
 
+// A top-level member of a chat line that changes the chat instead of adding to it.
+bool isUpdate(std::string_view name) {
+    return name == "$set" || name == "$rewindTo";
+}
+
 // Finds messages in one JSON document as the parser reads it, without building the document:
 // memory stays small and no step recurses on the input's depth.
 class MessageFinder {
@@ -97,11 +102,15 @@ class MessageFinder {
     };
 
     // Messages of the document, in the order their objects begin; nothing when the bytes are not
-    // one JSON document whose top level is an object or an array.
-    std::optional<std::vector<GeminiRecord>> find(std::string_view bytes) {
+    // one JSON document whose top level is an object or an array. A metadata update holds none.
+    std::optional<std::vector<GeminiRecord>> find(std::string_view bytes, std::optional<std::string>& sessionId) {
         *this = MessageFinder{};
         if (!json::sax_parse(bytes.begin(), bytes.end(), this) || !container_) {
             return std::nullopt;
+        }
+        sessionId = std::move(sessionId_);
+        if (update_) {
+            return std::vector<GeminiRecord>{};
         }
         std::stable_sort(found_.begin(), found_.end(),
                          [](const Found& a, const Found& b) { return a.order < b.order; });
@@ -171,6 +180,13 @@ class MessageFinder {
                             : name == "model"     ? Slot::model
                             : name == "tokens"    ? Slot::tokens
                                                   : Slot::none;
+            if (frames_.size() == 1) {
+                if (isUpdate(name)) {
+                    update_ = true;
+                } else if (name == "sessionId") {
+                    frame.pending = Slot::session;
+                }
+            }
         }
         return true;
     }
@@ -225,7 +241,7 @@ class MessageFinder {
 
   private:
     enum class Kind : std::uint8_t { array, object, tokens };
-    enum class Slot : std::uint8_t { none, id, timestamp, model, tokens, input, output, cached, thoughts };
+    enum class Slot : std::uint8_t { none, id, timestamp, model, tokens, input, output, cached, thoughts, session };
 
     static constexpr std::uint32_t noCandidate = UINT32_MAX;
 
@@ -293,6 +309,10 @@ class MessageFinder {
         if (slot == Slot::none) {
             return;
         }
+        if (slot == Slot::session) {
+            sessionId_ = value ? std::optional<std::string>(*value) : std::nullopt;
+            return;
+        }
         Candidate& c = candidate(frame);
         std::optional<std::string> text;
         if (value) {
@@ -348,6 +368,9 @@ class MessageFinder {
     // Depth inside a part that is not searched ("tokens" and what it holds).
     std::size_t skipDepth_ = 0;
     bool container_ = false;
+    // The top level updates the chat's metadata or rewinds it: no messages, and never searched.
+    bool update_ = false;
+    std::optional<std::string> sessionId_;
 };
 
 // Finds the same messages as MessageFinder, in the same order, from simdjson's DOM: several
@@ -359,14 +382,30 @@ class TreeFinder {
 
     explicit TreeFinder(simdjson::dom::parser& parser) : parser_(parser) {}
 
-    Outcome find(std::string_view bytes, std::vector<GeminiRecord>& records) {
+    Outcome find(std::string_view bytes, std::vector<GeminiRecord>& records, std::optional<std::string>& sessionId) {
         records.clear();
+        sessionId.reset();
         Element root;
         if (parser_.parse(bytes.data(), bytes.size()).get(root) != simdjson::SUCCESS) {
             return Outcome::refused;
         }
         if (!isContainer(root)) {
             return Outcome::noDocument;
+        }
+        if (root.type() == Type::OBJECT) {
+            bool update = false;
+            const simdjson::dom::object top = root.get_object().value_unsafe();
+            for (const simdjson::dom::key_value_pair member : top) {
+                if (isUpdate(member.key)) {
+                    update = true;
+                } else if (member.key == "sessionId") {
+                    const auto id = text(member.value);
+                    sessionId = id ? std::optional<std::string>(*id) : std::nullopt;
+                }
+            }
+            if (update) {
+                return Outcome::read;
+            }
         }
         // Pre-order with an explicit stack, children pushed in reverse: the order in which the
         // streaming reader sees objects begin.
@@ -489,8 +528,9 @@ class TreeFinder {
 // for the next file.
 constexpr std::size_t kTreeBytes = 16 << 20;
 
-std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
+GeminiChat readGemini(std::string_view bytes, bool fast) {
     try {
+        bytes = UsageParser::withoutByteOrderMark(bytes);
         std::unordered_map<std::string, GeminiRecord> byId;
         std::vector<std::string> order;
         const auto collect = [&](std::vector<GeminiRecord>&& records) {
@@ -508,9 +548,10 @@ std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
         TreeFinder tree(keptParser);
         MessageFinder finder;
         std::vector<GeminiRecord> treeRecords;
+        std::optional<std::string> session;
         const auto find = [&](std::string_view piece) -> std::optional<std::vector<GeminiRecord>> {
             if (fast && piece.size() <= kTreeBytes) {
-                switch (tree.find(piece, treeRecords)) {
+                switch (tree.find(piece, treeRecords, session)) {
                 case TreeFinder::Outcome::read:
                     return std::move(treeRecords);
                 case TreeFinder::Outcome::noDocument:
@@ -519,17 +560,25 @@ std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
                     break;
                 }
             }
-            return finder.find(piece);
+            return finder.find(piece, session);
         };
 
+        GeminiChat chat;
         if (auto records = find(bytes)) {
+            chat.sessionId = std::move(session);
             collect(std::move(*records));
         } else {
+            // One document a line: the chat's metadata comes first.
+            bool first = true;
             std::size_t start = 0;
             while (start < bytes.size()) {
                 const std::size_t end = std::min(bytes.find('\n', start), bytes.size());
                 if (end > start) {
                     if (auto pieceRecords = find(bytes.substr(start, end - start))) {
+                        if (first) {
+                            chat.sessionId = std::move(session);
+                        }
+                        first = false;
                         collect(std::move(*pieceRecords));
                     }
                 }
@@ -537,12 +586,11 @@ std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
             }
         }
 
-        std::vector<GeminiRecord> result;
-        result.reserve(order.size());
+        chat.records.reserve(order.size());
         for (const std::string& id : order) {
-            result.push_back(std::move(byId.at(id)));
+            chat.records.push_back(std::move(byId.at(id)));
         }
-        return result;
+        return chat;
     } catch (...) {
         return {};
     }
@@ -551,11 +599,15 @@ std::vector<GeminiRecord> readGemini(std::string_view bytes, bool fast) {
 } // namespace
 
 std::vector<GeminiRecord> UsageParser::gemini(std::string_view bytes) {
+    return readGemini(bytes, true).records;
+}
+
+GeminiChat UsageParser::geminiChat(std::string_view bytes) {
     return readGemini(bytes, true);
 }
 
 std::vector<GeminiRecord> UsageParser::geminiStreaming(std::string_view bytes) {
-    return readGemini(bytes, false);
+    return readGemini(bytes, false).records;
 }
 
 } // namespace orlavo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +13,11 @@ struct KeyHash {
 
     friend bool operator==(const KeyHash&, const KeyHash&) = default;
     friend auto operator<=>(const KeyHash&, const KeyHash&) = default;
+};
+
+// For hash maps keyed by digests: the digest is already uniform.
+struct KeyHashHash {
+    std::size_t operator()(const KeyHash& key) const { return static_cast<std::size_t>(key.low ^ key.high); }
 };
 
 // SipHash-1-3 with a 128-bit result under a key drawn once per process, so that no text written

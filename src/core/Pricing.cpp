@@ -1,11 +1,21 @@
 #include "core/Pricing.h"
 
+#include <algorithm>
+
 namespace orlavo {
 
 double ModelRate::cost(const TokenUsage& usage) const {
-    const double sum = static_cast<double>(usage.input) * input + static_cast<double>(usage.output) * output +
-                       static_cast<double>(usage.cacheRead) * cacheRead +
-                       static_cast<double>(usage.cacheWrite) * cacheWrite;
+    return cost(usage, 0);
+}
+
+double ModelRate::cost(const TokenUsage& usage, std::int64_t hourCacheWrite) const {
+    const std::int64_t hour = std::clamp<std::int64_t>(hourCacheWrite, 0, std::max<std::int64_t>(usage.cacheWrite, 0));
+    double sum = static_cast<double>(usage.input) * input + static_cast<double>(usage.output) * output +
+                 static_cast<double>(usage.cacheRead) * cacheRead +
+                 static_cast<double>(usage.cacheWrite - hour) * cacheWrite;
+    if (hour > 0) {
+        sum += static_cast<double>(hour) * (2 * input);
+    }
     return sum / 1'000'000;
 }
 
@@ -18,8 +28,8 @@ ModelRate Pricing::rate(std::string_view model) {
     return fallback;
 }
 
-double Pricing::cost(const TokenUsage& usage, std::string_view model) {
-    return rate(model).cost(usage);
+double Pricing::cost(const TokenUsage& usage, std::string_view model, std::int64_t hourCacheWrite) {
+    return rate(model).cost(usage, hourCacheWrite);
 }
 
 } // namespace orlavo

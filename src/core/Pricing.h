@@ -15,6 +15,9 @@ struct ModelRate {
     double cacheWrite = 0;
 
     double cost(const TokenUsage& usage) const;
+    // The same, with `hourCacheWrite` of the cache writes kept for an hour, which cost twice the
+    // input rate instead of the cache-write rate.
+    double cost(const TokenUsage& usage, std::int64_t hourCacheWrite) const;
 
     friend bool operator==(const ModelRate&, const ModelRate&) = default;
 };
@@ -45,7 +48,7 @@ inline constexpr ModelRate fallback{4, 20, 0.2, 5};
 
 // Case-sensitive prefix match in table order; the fallback when nothing matches.
 ModelRate rate(std::string_view model);
-double cost(const TokenUsage& usage, std::string_view model);
+double cost(const TokenUsage& usage, std::string_view model, std::int64_t hourCacheWrite = 0);
 
 } // namespace Pricing
 

@@ -1,6 +1,8 @@
 #include "core/TokenUsage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/JsonValue.h"
@@ -60,6 +62,21 @@ std::optional<TokenUsage> TokenUsage::fromJson(const nlohmann::json& json) {
         return std::nullopt;
     }
     return TokenUsage{*in, *out, *read, *write};
+}
+
+std::int64_t countFromDouble(double value) {
+    // 2^63 is the first double past the largest count; converting it or anything above is undefined.
+    constexpr double kLimit = 9'223'372'036'854'775'808.0;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= kLimit) {
+        return INT64_MAX;
+    }
+    if (value <= -kLimit) {
+        return INT64_MIN;
+    }
+    return static_cast<std::int64_t>(value);
 }
 
 } // namespace orlavo

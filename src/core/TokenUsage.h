@@ -32,5 +32,8 @@ struct TokenUsage {
 // Saturating arithmetic on counts.
 std::int64_t addCounts(std::int64_t a, std::int64_t b);
 std::int64_t subtractCounts(std::int64_t a, std::int64_t b);
+// A count worked out in floating point (a rate, a sum of many), truncated toward zero; values past
+// the limits of a count saturate there, and NaN gives 0.
+std::int64_t countFromDouble(double value);
 
 } // namespace orlavo

@@ -72,7 +72,7 @@ UsageLedger UsageLedger::fromClaude(std::span<const ClaudeRecord> records, const
     for (const std::size_t index : picks) {
         const ClaudeRecord& record = records[index];
         ledger.add(calendar.startOfDay(record.timestamp), record.usage,
-                   Pricing::cost(record.usage, record.model), 1);
+                   Pricing::cost(record.usage, record.model, record.hourCacheWrite), 1);
     }
     return ledger;
 }

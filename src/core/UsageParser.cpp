@@ -233,6 +233,19 @@ class LineValues {
         return integerFromDouble(real);
     }
 
+    // A JSON true; anything else is not.
+    bool isTrue(od::value& value) {
+        if (!hasType(value, od::json_type::boolean)) {
+            return false;
+        }
+        bool result = false;
+        if (value.get_bool().get(result)) {
+            broken = true;
+            return false;
+        }
+        return result;
+    }
+
     // A token count: an integer, else 0; a negative count reads as 0.
     std::int64_t count(od::value& value) { return std::max<std::int64_t>(0, integer(value).value_or(0)); }
 
@@ -405,10 +418,16 @@ std::optional<TokenUsage> codexUsage(LineValues& values, od::value& value) {
     if (!isObject) {
         return std::nullopt;
     }
-    return TokenUsage{std::max<std::int64_t>(0, input - cached), output, cached, cacheWrite};
+    // Tokens written to the cache are reported inside the input, as cached ones are.
+    return TokenUsage{std::max<std::int64_t>(0, subtractCounts(subtractCounts(input, cached), cacheWrite)), output,
+                      cached, cacheWrite};
 }
 
 } // namespace
+
+std::string_view UsageParser::withoutByteOrderMark(std::string_view bytes) {
+    return bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+}
 
 std::optional<TimePoint> UsageParser::date(std::optional<std::string_view> text) {
     if (!text) {
@@ -497,11 +516,14 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
         bool assistant = false;
         bool message = false;
         bool usage = false;
+        bool sidechain = false;
         std::optional<std::string> model;
         std::optional<std::string> messageId;
         std::optional<std::string> requestId;
         std::optional<TimePoint> timestamp;
         TokenUsage counts;
+        // The one-hour part of the cache writes, when the usage splits them by lifetime.
+        std::optional<std::int64_t> hourWrites;
         const bool read =
             readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
                 if (key == "type") {
@@ -510,11 +532,14 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
                     timestamp = date(values.text(value));
                 } else if (key == "requestId") {
                     requestId = values.text(value);
+                } else if (key == "isSidechain") {
+                    sidechain = values.isTrue(value);
                 } else if (key == "message") {
                     usage = false;
                     model.reset();
                     messageId.reset();
                     counts = {};
+                    hourWrites.reset();
                     message = values.members(value, [&](std::string_view field, od::value& member) {
                         if (field == "model") {
                             model = values.text(member);
@@ -522,6 +547,7 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
                             messageId = values.text(member);
                         } else if (field == "usage") {
                             counts = {};
+                            hourWrites.reset();
                             usage = values.members(member, [&](std::string_view name, od::value& count) {
                                 if (name == "input_tokens") {
                                     counts.input = values.count(count);
@@ -531,6 +557,15 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
                                     counts.cacheRead = values.count(count);
                                 } else if (name == "cache_creation_input_tokens") {
                                     counts.cacheWrite = values.count(count);
+                                } else if (name == "cache_creation") {
+                                    std::int64_t hour = 0;
+                                    const bool split =
+                                        values.members(count, [&](std::string_view lifetime, od::value& tokens) {
+                                            if (lifetime == "ephemeral_1h_input_tokens") {
+                                                hour = values.count(tokens);
+                                            }
+                                        });
+                                    hourWrites = split ? std::optional(hour) : std::nullopt;
                                 }
                             });
                         }
@@ -545,91 +580,202 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
         }
         const bool shared = messageId && requestId && !requestId->empty();
         std::string key = messageId ? std::move(*messageId) : randomUuid();
+        const std::size_t messageIdLength = key.size();
         key += ':';
         if (requestId) {
             key += *requestId;
         }
-        return ClaudeRecord{*timestamp, model ? std::move(*model) : std::string("unknown"), counts,
-                            std::move(key), shared};
+        ClaudeRecord record{*timestamp, model ? std::move(*model) : std::string("unknown"), counts, std::move(key),
+                            shared};
+        record.hourCacheWrite = std::min(hourWrites.value_or(0), counts.cacheWrite);
+        record.sidechain = sidechain;
+        record.messageIdLength = messageIdLength;
+        return record;
     } catch (...) {
         // Out of memory on a huge line: the line gives nothing.
         return std::nullopt;
     }
 }
 
+namespace {
+
+// The members of a Codex rollout line that tell what it is, read in one pass.
+struct CodexLine {
+    std::optional<TimePoint> timestamp;
+    bool sessionMeta = false;
+    bool rootUsageRecord = false;
+    std::optional<std::string> rootThread;
+    bool payloadObject = false;
+    std::optional<std::string> payloadType;
+    std::optional<std::string> id;
+    bool forked = false;
+    bool spawned = false;
+    std::optional<double> startedAt;
+    std::optional<std::string> payloadThread;
+    TokenUsage total;
+    bool hasTotal = false;
+    std::optional<TokenUsage> last;
+    CodexWindow primary;
+    CodexWindow secondary;
+};
+
+std::optional<CodexLine> readCodexLine(std::string_view line) {
+    CodexLine read;
+    const bool readable = readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
+        if (key == "timestamp") {
+            read.timestamp = UsageParser::date(values.text(value));
+        } else if (key == "type") {
+            const auto type = values.stringView(value);
+            read.sessionMeta = type == "session_meta";
+            read.rootUsageRecord = type == "token_usage_record";
+        } else if (key == "thread_id") {
+            read.rootThread = values.text(value);
+        } else if (key == "payload") {
+            CodexLine fresh;
+            fresh.timestamp = read.timestamp;
+            fresh.sessionMeta = read.sessionMeta;
+            fresh.rootUsageRecord = read.rootUsageRecord;
+            fresh.rootThread = std::move(read.rootThread);
+            read = std::move(fresh);
+            read.payloadObject = values.members(value, [&](std::string_view field, od::value& member) {
+                if (field == "type") {
+                    read.payloadType = values.text(member);
+                } else if (field == "id") {
+                    read.id = values.text(member);
+                } else if (field == "forked_from_id") {
+                    const auto parent = values.stringView(member);
+                    read.forked = parent && !parent->empty();
+                } else if (field == "source") {
+                    bool subagent = false;
+                    values.members(member, [&](std::string_view name, od::value&) {
+                        subagent = subagent || name == "subagent";
+                    });
+                    read.spawned = subagent;
+                } else if (field == "started_at") {
+                    read.startedAt = values.number(member);
+                } else if (field == "thread_id") {
+                    read.payloadThread = values.text(member);
+                } else if (field == "info") {
+                    read.total = {};
+                    read.hasTotal = false;
+                    read.last.reset();
+                    values.members(member, [&](std::string_view name, od::value& info) {
+                        if (name == "total_token_usage") {
+                            const auto total = codexUsage(values, info);
+                            read.total = total.value_or(TokenUsage{});
+                            read.hasTotal = total.has_value();
+                        } else if (name == "last_token_usage") {
+                            read.last = codexUsage(values, info);
+                        }
+                    });
+                } else if (field == "rate_limits") {
+                    read.primary = {};
+                    read.secondary = {};
+                    values.members(member, [&](std::string_view name, od::value& window) {
+                        if (name == "primary") {
+                            read.primary.read(values, window);
+                        } else if (name == "secondary") {
+                            read.secondary.read(values, window);
+                        }
+                    });
+                }
+            });
+        }
+    });
+    if (!readable) {
+        return std::nullopt;
+    }
+    return read;
+}
+
+CodexRecord codexRecord(const CodexLine& read, TimePoint timestamp) {
+    CodexRecord record{timestamp, read.total, std::nullopt, std::nullopt, std::nullopt, {}, read.last, read.hasTotal};
+    for (const CodexWindow* window : {&read.primary, &read.secondary}) {
+        if (!window->present) {
+            continue;
+        }
+        if (const auto reset = window->resetTime(timestamp)) {
+            record.windows.push_back(QuotaWindow{window->minutes, window->usedPercent, *reset, false});
+        }
+    }
+    // Shortest first; a window without a length counts as longer than any.
+    std::stable_sort(record.windows.begin(), record.windows.end(), [](const QuotaWindow& a, const QuotaWindow& b) {
+        return a.minutes && (!b.minutes || *a.minutes < *b.minutes);
+    });
+    if (read.primary.present) {
+        record.usedPercent = read.primary.usedPercent;
+        record.windowMinutes = read.primary.minutes;
+        record.resetsAt = read.primary.resetTime(timestamp);
+    }
+    return record;
+}
+
+} // namespace
+
 std::optional<CodexRecord> UsageParser::codex(std::string_view line) {
     if (!mightBeCodexUsage(line)) {
         return std::nullopt;
     }
     try {
-        bool tokenCount = false;
-        std::optional<TimePoint> timestamp;
-        TokenUsage total;
-        std::optional<TokenUsage> last;
-        CodexWindow primary;
-        CodexWindow secondary;
-        const bool read =
-            readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
-                if (key == "timestamp") {
-                    timestamp = date(values.text(value));
-                } else if (key == "payload") {
-                    tokenCount = false;
-                    total = {};
-                    last.reset();
-                    primary = {};
-                    secondary = {};
-                    const bool isObject =
-                        values.members(value, [&](std::string_view field, od::value& member) {
-                            if (field == "type") {
-                                tokenCount = values.textEquals(member, "token_count");
-                            } else if (field == "info") {
-                                total = {};
-                                last.reset();
-                                values.members(member, [&](std::string_view name, od::value& info) {
-                                    if (name == "total_token_usage") {
-                                        total = codexUsage(values, info).value_or(TokenUsage{});
-                                    } else if (name == "last_token_usage") {
-                                        last = codexUsage(values, info);
-                                    }
-                                });
-                            } else if (field == "rate_limits") {
-                                primary = {};
-                                secondary = {};
-                                values.members(member, [&](std::string_view name, od::value& window) {
-                                    if (name == "primary") {
-                                        primary.read(values, window);
-                                    } else if (name == "secondary") {
-                                        secondary.read(values, window);
-                                    }
-                                });
-                            }
-                        });
-                    tokenCount = tokenCount && isObject;
-                }
-            });
-        if (!read || !tokenCount || !timestamp) {
+        const auto read = readCodexLine(line);
+        if (!read || !read->payloadObject || read->payloadType != "token_count" || !read->timestamp) {
             return std::nullopt;
         }
-        CodexRecord record{*timestamp, total, std::nullopt, std::nullopt, std::nullopt, {}, last};
-        for (const CodexWindow* window : {&primary, &secondary}) {
-            if (!window->present) {
-                continue;
-            }
-            if (const auto reset = window->resetTime(*timestamp)) {
-                record.windows.push_back(QuotaWindow{window->minutes, window->usedPercent, *reset, false});
-            }
+        return codexRecord(*read, *read->timestamp);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+bool UsageParser::mightBeCodexEvent(std::string_view line) {
+    // "token_ finds both the token count and the usage record.
+    return containsBytes(line, "\"token_", 3, 6, From::start) ||
+           containsBytes(line, "\"task_started\"", 4, 5, From::start) ||
+           containsBytes(line, "\"session_meta\"", 1, 9, From::start);
+}
+
+std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {
+    if (!mightBeCodexEvent(line)) {
+        return std::nullopt;
+    }
+    try {
+        const auto read = readCodexLine(line);
+        if (!read) {
+            return std::nullopt;
         }
-        // Shortest first; a window without a length counts as longer than any.
-        std::stable_sort(record.windows.begin(), record.windows.end(),
-                         [](const QuotaWindow& a, const QuotaWindow& b) {
-                             return a.minutes && (!b.minutes || *a.minutes < *b.minutes);
-                         });
-        if (primary.present) {
-            record.usedPercent = primary.usedPercent;
-            record.windowMinutes = primary.minutes;
-            record.resetsAt = primary.resetTime(*timestamp);
+        CodexEvent event;
+        event.timestamp = read->timestamp;
+        if (read->sessionMeta) {
+            if (!read->payloadObject) {
+                return std::nullopt;
+            }
+            event.kind = CodexEvent::Kind::sessionMeta;
+            event.thread = read->id;
+            event.forked = read->forked;
+            event.spawned = read->spawned;
+            return event;
         }
-        return record;
+        if (read->rootUsageRecord || (read->payloadObject && read->payloadType == "token_usage_record")) {
+            event.kind = CodexEvent::Kind::usageRecord;
+            event.thread = read->payloadThread ? read->payloadThread : read->rootThread;
+            return event;
+        }
+        if (!read->payloadObject) {
+            return std::nullopt;
+        }
+        if (read->payloadType == "task_started") {
+            event.kind = CodexEvent::Kind::taskStarted;
+            if (read->startedAt) {
+                event.startedAt = offsetBy(TimePoint(), *read->startedAt);
+            }
+            return event;
+        }
+        if (read->payloadType == "token_count" && read->timestamp) {
+            event.kind = CodexEvent::Kind::tokenCount;
+            event.record = codexRecord(*read, *read->timestamp);
+            return event;
+        }
+        return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
@@ -640,25 +786,11 @@ std::optional<std::string> UsageParser::codexSession(std::string_view line) {
         return std::nullopt;
     }
     try {
-        bool meta = false;
-        std::optional<std::string> id;
-        const bool read =
-            readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
-                if (key == "type") {
-                    meta = values.textEquals(value, "session_meta");
-                } else if (key == "payload") {
-                    id.reset();
-                    values.members(value, [&](std::string_view field, od::value& member) {
-                        if (field == "id") {
-                            id = values.text(member);
-                        }
-                    });
-                }
-            });
-        if (!read || !meta) {
+        const auto read = readCodexLine(line);
+        if (!read || !read->sessionMeta || !read->payloadObject) {
             return std::nullopt;
         }
-        return id;
+        return read->id;
     } catch (...) {
         return std::nullopt;
     }

@@ -8,7 +8,7 @@ static_assert(sizeof(UsageCopies::Copy) == 44, "a copy is packed");
 
 std::size_t UsageCopies::bytes() const {
     constexpr std::size_t kMapNode =
-        sizeof(std::pair<const std::pair<KeyHash, std::uint32_t>, TokenUsage>) + 4 * sizeof(void*);
+        sizeof(std::pair<const std::pair<KeyHash, std::uint32_t>, Wide>) + 4 * sizeof(void*);
     return blocks_.capacity() * sizeof(blocks_[0]) + blocks_.size() * kBlock * sizeof(Copy) +
            capacity_ * (sizeof(std::uint8_t) + sizeof(std::uint32_t)) + wide_.size() * kMapNode;
 }
@@ -17,7 +17,7 @@ UsageCopies::Copy* UsageCopies::find(const KeyHash& key, std::uint32_t file) {
     if (capacity_ == 0) {
         return nullptr;
     }
-    const std::uint8_t tag = tagOf(key);
+    const std::uint8_t tag = tagOf(key.low);
     for (std::size_t i = key.low & (capacity_ - 1); control_[i] != 0; i = (i + 1) & (capacity_ - 1)) {
         if (control_[i] == tag) {
             Copy& copy = at(slots_[i]);
@@ -54,7 +54,7 @@ UsageCopies::Copy& UsageCopies::insert(const KeyHash& key, std::uint32_t file) {
 TokenUsage UsageCopies::tokens(const Copy& copy) const {
     if (copy.has(wide)) {
         const auto found = wide_.find({copy.key(), copy.file()});
-        return found == wide_.end() ? TokenUsage{} : found->second;
+        return found == wide_.end() ? TokenUsage{} : found->second.tokens;
     }
     std::int64_t counts[4];
     for (std::size_t i = 0; i < 4; ++i) {
@@ -64,17 +64,30 @@ TokenUsage UsageCopies::tokens(const Copy& copy) const {
     return {counts[0], counts[1], counts[2], counts[3]};
 }
 
-void UsageCopies::setTokens(Copy& copy, const TokenUsage& tokens) {
+std::int64_t UsageCopies::hourWrites(const Copy& copy) const {
+    if (copy.has(wide)) {
+        const auto found = wide_.find({copy.key(), copy.file()});
+        return found == wide_.end() ? 0 : found->second.hourWrites;
+    }
+    return copy.has(hour) ? tokens(copy).cacheWrite : 0;
+}
+
+void UsageCopies::setTokens(Copy& copy, const TokenUsage& tokens, std::int64_t hourWrites) {
     const std::int64_t counts[4] = {tokens.input, tokens.output, tokens.cacheRead, tokens.cacheWrite};
-    const bool fits = std::all_of(std::begin(counts), std::end(counts), [](std::int64_t count) {
-        return count >= 0 && static_cast<std::uint64_t>(count) < Copy::kCountLimit;
-    });
+    hourWrites = std::clamp<std::int64_t>(hourWrites, 0, std::max<std::int64_t>(tokens.cacheWrite, 0));
+    // Cache writes are mostly all of one lifetime, which a flag tells; a split is kept aside.
+    const bool fits = std::all_of(std::begin(counts), std::end(counts),
+                                  [](std::int64_t count) {
+                                      return count >= 0 && static_cast<std::uint64_t>(count) < Copy::kCountLimit;
+                                  }) &&
+                      (hourWrites == 0 || hourWrites == tokens.cacheWrite);
     if (copy.has(wide)) {
         wide_.erase({copy.key(), copy.file()});
     }
     copy.set(wide, !fits);
+    copy.set(hour, fits && hourWrites > 0);
     if (!fits) {
-        wide_[{copy.key(), copy.file()}] = tokens;
+        wide_[{copy.key(), copy.file()}] = Wide{tokens, hourWrites};
         std::memset(copy.counts_, 0, sizeof copy.counts_);
         return;
     }
@@ -111,7 +124,7 @@ void UsageCopies::place(std::size_t index) {
     while (control_[i] != 0) {
         i = (i + 1) & (capacity_ - 1);
     }
-    control_[i] = tagOf(key);
+    control_[i] = tagOf(key.low);
     slots_[i] = static_cast<std::uint32_t>(index);
 }
 

@@ -17,6 +17,8 @@ namespace orlavo {
 // Every Claude Code reply and Codex running total read from the usage logs, one entry per copy: a
 // file's own record of the call. Copies of one call in several files share its key. An entry is
 // packed into 44 bytes and the table adds about 8 more, since a heavy user's logs hold millions.
+// The low half of a key places it in the table, so keys that share it (the replies of one Claude
+// Code message under several requests) lie in one run and can be visited together.
 class UsageCopies {
   public:
     enum Flag : std::uint8_t {
@@ -28,10 +30,14 @@ class UsageCopies {
         sample = 4,
         // Counts toward the estimated 5-hour window.
         minute = 8,
-        // In its file's list of recent copies.
-        listed = 16,
-        // A count too large for the entry: the counts are kept aside.
-        wide = 32,
+        // A count too large for the entry, or cache writes split by lifetime: the counts are kept
+        // aside.
+        wide = 16,
+        // All of its cache writes are kept for an hour.
+        hour = 32,
+        // A side conversation's copy of a reply: it never counts while the main conversation's
+        // copy of the same message is in the table.
+        aside = 64,
     };
     // The rate of a copy without cost; other rates are rows of the price table, or its fallback.
     static constexpr std::uint8_t noCost = 15;
@@ -97,11 +103,27 @@ class UsageCopies {
         if (capacity_ == 0) {
             return;
         }
-        const std::uint8_t tag = tagOf(key);
+        const std::uint8_t tag = tagOf(key.low);
         for (std::size_t i = key.low & (capacity_ - 1); control_[i] != 0; i = (i + 1) & (capacity_ - 1)) {
             if (control_[i] == tag) {
                 Copy& copy = at(slots_[i]);
                 if (copy.key() == key) {
+                    visit(copy);
+                }
+            }
+        }
+    }
+    // Calls visit(copy) for each copy whose key's low half is `low`, in no particular order, with
+    // the same limits as forEach.
+    template <class Visit> void forEachWithLow(std::uint64_t low, Visit&& visit) {
+        if (capacity_ == 0) {
+            return;
+        }
+        const std::uint8_t tag = tagOf(low);
+        for (std::size_t i = low & (capacity_ - 1); control_[i] != 0; i = (i + 1) & (capacity_ - 1)) {
+            if (control_[i] == tag) {
+                Copy& copy = at(slots_[i]);
+                if (copy.key().low == low) {
                     visit(copy);
                 }
             }
@@ -112,7 +134,9 @@ class UsageCopies {
     Copy& insert(const KeyHash& key, std::uint32_t file);
 
     TokenUsage tokens(const Copy& copy) const;
-    void setTokens(Copy& copy, const TokenUsage& tokens);
+    // Of the copy's cache writes, those kept for an hour.
+    std::int64_t hourWrites(const Copy& copy) const;
+    void setTokens(Copy& copy, const TokenUsage& tokens, std::int64_t hourWrites = 0);
 
     // Removes the copies of every file for which gone(file) is true, after calling
     // removing(copy) for each. Pointers to copies are no longer valid afterwards.
@@ -143,9 +167,8 @@ class UsageCopies {
     static constexpr std::size_t kBlockBits = 13;
     static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
 
-    static std::uint8_t tagOf(const KeyHash& key) {
-        return static_cast<std::uint8_t>(0x80 | (key.high >> 57));
-    }
+    // Taken from the bits of the low half that don't pick the slot.
+    static std::uint8_t tagOf(std::uint64_t low) { return static_cast<std::uint8_t>(0x80 | (low >> 57)); }
     Copy& at(std::size_t index) { return blocks_[index >> kBlockBits][index & (kBlock - 1)]; }
     const Copy& at(std::size_t index) const { return blocks_[index >> kBlockBits][index & (kBlock - 1)]; }
     // Rebuilds the index for `capacity` slots (a power of two, or 0 for none).
@@ -161,7 +184,11 @@ class UsageCopies {
     std::unique_ptr<std::uint32_t[]> slots_;
     std::size_t capacity_ = 0;
     // The exact counts of wide copies.
-    std::map<std::pair<KeyHash, std::uint32_t>, TokenUsage> wide_;
+    struct Wide {
+        TokenUsage tokens;
+        std::int64_t hourWrites = 0;
+    };
+    std::map<std::pair<KeyHash, std::uint32_t>, Wide> wide_;
 };
 
 } // namespace orlavo

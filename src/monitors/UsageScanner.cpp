@@ -77,11 +77,51 @@ bool hasExtension(std::string_view name, const std::vector<std::string_view>& ex
     return std::find(extensions.begin(), extensions.end(), name.substr(dot + 1)) != extensions.end();
 }
 
-// The name of the folder that holds a file.
-std::string_view parentName(std::string_view path) {
-    const std::string_view folder = path.substr(0, path.rfind('/'));
-    const std::size_t slash = folder.rfind('/');
-    return slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+// The name of the folder `levels` up from a file: 1 for the folder that holds it.
+std::string_view folderName(std::string_view path, int levels) {
+    for (int level = 0; level < levels; ++level) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string_view::npos) {
+            return {};
+        }
+        path = path.substr(0, slash);
+    }
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Gemini CLI keeps a chat in "chats", as one document (.json) or a line a record (.jsonl); a
+// subagent's chat lies one folder further down, in a folder named after its session.
+bool isGeminiChat(std::string_view path) {
+    if (path.ends_with(".jsonl")) {
+        return folderName(path, 1) == "chats" || folderName(path, 2) == "chats";
+    }
+    return folderName(path, 1) == "chats";
+}
+
+// The key of a Claude Code reply: its message id picks the low half, so that the copies of one
+// message under several requests can be found together.
+KeyHash claudeKey(const ClaudeRecord& record) {
+    const KeyHash whole = keyHash(record.dedupeKey);
+    const KeyHash message = keyHash(std::string_view(record.dedupeKey).substr(0, record.messageIdLength));
+    return KeyHash{message.low, whole.high};
+}
+
+constexpr auto kBurstGap = std::chrono::seconds(1);
+
+bool withinBurst(TimePoint a, TimePoint b) {
+    return (a < b ? b - a : a - b) <= kBurstGap;
+}
+
+// Whether a turn that started at `startedAt` began before the rollout did. Start times are whole
+// seconds, so the rollout's own first turn may carry the second its first line was written in.
+bool startedBefore(TimePoint startedAt, TimePoint start) {
+    return startedAt < std::chrono::floor<std::chrono::seconds>(start);
+}
+
+bool anyFell(const TokenUsage& total, const TokenUsage& base) {
+    return total.input < base.input || total.output < base.output || total.cacheRead < base.cacheRead ||
+           total.cacheWrite < base.cacheWrite;
 }
 
 // One folder of a walk, read whole: its wanted files and the folders in it.
@@ -118,8 +158,9 @@ void readFolder(WalkFolder& folder, TimePoint since) {
                 std::string path;
                 path.reserve(folder.path.size() + 1 + name.size());
                 path.append(folder.path).append("/").append(name);
-                folder.files.push_back(
-                    {std::move(path), static_cast<std::uint64_t>(info.st_size), timeOf(info.st_mtim)});
+                folder.files.push_back({std::move(path), static_cast<std::uint64_t>(info.st_size),
+                                        timeOf(info.st_mtim), static_cast<std::uint64_t>(info.st_dev),
+                                        static_cast<std::uint64_t>(info.st_ino)});
             }
         }
         if (isFolder) {
@@ -303,8 +344,9 @@ UsageScanner::Work UsageScanner::appended(const ListedFile& file, bool claude,
     if (added) {
         state.id = newId(&known->first, &state);
     }
-    if (file.size < state.offset) {
-        // Truncated, or replaced by a shorter file: read again from the start.
+    const bool replaced = !added && (state.device != file.device || state.inode != file.inode);
+    if (file.size < state.offset || replaced) {
+        // Truncated, or another file renamed over it: read again from the start, as a new file.
         if (state.copies > 0) {
             restarted.push_back(state.id);
         }
@@ -312,6 +354,8 @@ UsageScanner::Work UsageScanner::appended(const ListedFile& file, bool claude,
         state = FileState{};
         state.id = id;
     }
+    state.device = file.device;
+    state.inode = file.inode;
     if (state.offset + state.tail > file.size) {
         // What was known to hold no line feed changed: look at it again.
         state.tail = 0;
@@ -326,7 +370,8 @@ UsageScanner::Work UsageScanner::appended(const ListedFile& file, bool claude,
 UsageScanner::Work UsageScanner::changedChat(const ListedFile& file) {
     const auto [known, added] = files_.try_emplace(file.path);
     FileState& state = known->second;
-    const bool same = !added && state.stamp == file.modified && state.offset == file.size;
+    const bool same = !added && state.stamp == file.modified && state.offset == file.size &&
+                      state.device == file.device && state.inode == file.inode;
     // An empty chat is read all the same, so its time is kept.
     return Work{&file, &state, false, true, same ? 0 : std::max<std::uint64_t>(file.size, 1)};
 }
@@ -346,6 +391,8 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
     fresh.offset = file.size;
     fresh.stamp = file.modified;
     fresh.visited = work.state->visited;
+    fresh.device = file.device;
+    fresh.inode = file.inode;
     if (file.size > geminiSizeLimit) {
         // Too large to be a chat: it counts as empty.
         *work.state = std::move(fresh);
@@ -359,13 +406,21 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
         buffer.reserve(capacity);
         const long length = readFully(chat, 0, buffer.data(), capacity);
         if (length >= 0 && static_cast<std::size_t>(length) < capacity) {
-            for (const GeminiRecord& record :
-                 UsageParser::gemini(std::string_view(buffer.data(), static_cast<std::size_t>(length)))) {
+            const GeminiChat read =
+                UsageParser::geminiChat(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+            auto calls = std::make_unique<GeminiCalls>();
+            if (read.sessionId) {
+                calls->session = keyHash(*read.sessionId);
+            }
+            calls->calls.reserve(read.records.size());
+            for (const GeminiRecord& record : read.records) {
                 fresh.ledger.add(calendar.startOfDay(record.timestamp), record.usage, 0, 1);
                 if (record.timestamp > now - kRecentWindow) {
                     fresh.recent.push_back(Sample{record.timestamp, 0, record.usage.total()});
                 }
+                calls->calls.push_back({keyHash(record.id), record.timestamp, record.usage});
             }
+            fresh.chat = std::move(calls);
         }
     }
     *work.state = std::move(fresh);
@@ -448,14 +503,12 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
         while (const void* found = std::memchr(data + searched, '\n', length - searched)) {
             const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
             const std::string_view line(data + start, feed - start);
-            const bool first = base + start == 0;
             if (line.size() > longLine && !reader.longLine.owns_lock() &&
-                (claude ? UsageParser::mightBeClaudeUsage(line)
-                        : first || UsageParser::mightBeCodexUsage(line))) {
+                (claude ? UsageParser::mightBeClaudeUsage(line) : UsageParser::mightBeCodexEvent(line))) {
                 // Reading it as JSON takes memory of its size again.
                 reader.longLine = std::unique_lock(longLineMutex_);
             }
-            ingest(line, first, claude, calendar, state, reader);
+            ingest(line, base + start, claude, calendar, state, reader);
             start = searched = feed + 1;
         }
         // What is left lies after a line feed of this read, so moving it costs no more than the read.
@@ -478,6 +531,9 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
             buffer.fit(chunk_ + longLine);
         }
     }
+    if (reader.waiting) {
+        settleWaiting(calendar, state, reader);
+    }
     apply(state, reader);
     if (reader.longLine.owns_lock()) {
         reader.longLine.unlock();
@@ -486,47 +542,181 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
     state.tail = state.offset == *stop ? size - *stop : 0;
 }
 
-void UsageScanner::ingest(std::string_view line, bool firstLine, bool claude, const Calendar& calendar,
+void UsageScanner::ingest(std::string_view line, std::uint64_t offset, bool claude, const Calendar& calendar,
                           FileState& state, Reader& reader) {
-    if (claude) {
-        auto record = UsageParser::claude(line);
-        if (!record) {
-            return;
-        }
-        const TimePoint clockNow = clock_();
-        reader.pending.push_back(Pending{
-            keyHash(record->dedupeKey), record->timestamp, calendar.startOfDay(record->timestamp),
-            record->usage, rateIndex(record->model), true, record->sharedAcrossLogs,
-            record->timestamp > clockNow - kRecentWindow, record->timestamp > clockNow - kActivityWindow});
+    if (offset == 0) {
+        line = UsageParser::withoutByteOrderMark(line);
+    }
+    if (!claude) {
+        ingestCodex(line, offset, calendar, state, reader);
         return;
     }
-
-    if (firstLine) {
-        // A rollout's first line names its session; a resumed session's rollouts share it.
-        if (const auto session = UsageParser::codexSession(line)) {
-            state.session = keyHash(*session);
-            return;
-        }
-    }
-    auto record = UsageParser::codex(line);
+    auto record = UsageParser::claude(line);
     if (!record) {
         return;
     }
-    // The first total of a rollout may carry an earlier rollout's turns: its own turn is the
-    // last usage beside it.
-    const TokenUsage added =
-        !state.codexStarted && record->last ? *record->last : record->total - state.codexTotal;
-    state.codexTotal = record->total;
-    state.codexStarted = state.codexStarted || record->total.total() > 0;
+    const TimePoint clockNow = clock_();
+    reader.pending.push_back(Pending{claudeKey(*record), record->timestamp, calendar.startOfDay(record->timestamp),
+                                     record->usage, record->hourCacheWrite, rateIndex(record->model), true,
+                                     record->sharedAcrossLogs, record->timestamp > clockNow - kRecentWindow,
+                                     record->timestamp > clockNow - kActivityWindow, record->sidechain});
+}
+
+void UsageScanner::ingestCodex(std::string_view line, std::uint64_t offset, const Calendar& calendar,
+                               FileState& state, Reader& reader) {
+    auto event = UsageParser::codexEvent(line);
+    if (!event) {
+        return;
+    }
+    CodexThread& thread = state.thread;
+    switch (event->kind) {
+    case CodexEvent::Kind::sessionMeta:
+        // Only the first line names the rollout's own thread: a fork may copy its parent's next.
+        if (offset == 0) {
+            // A resumed session's rollouts share the id.
+            if (event->thread) {
+                state.session = keyHash(*event->thread);
+            }
+            if (event->timestamp) {
+                thread.start = thread.last = *event->timestamp;
+                thread.set(CodexThread::known, true);
+                thread.set(CodexThread::head, true);
+            }
+            thread.set(CodexThread::spawned, event->forked || event->spawned);
+        }
+        return;
+    case CodexEvent::Kind::taskStarted: {
+        const bool dated = event->startedAt && thread.has(CodexThread::known);
+        const bool copied = dated && startedBefore(*event->startedAt, thread.start);
+        thread.set(CodexThread::copiedTurn, copied);
+        thread.set(CodexThread::ownTurn, dated && !copied);
+        return;
+    }
+    case CodexEvent::Kind::usageRecord:
+        thread.set(CodexThread::records, true);
+        thread.set(CodexThread::ownRecord,
+                   !event->thread || !state.session || keyHash(*event->thread) == *state.session);
+        if (reader.waiting) {
+            // Where the thread marks its own responses, a total without a mark was copied.
+            takeTotal(reader.waiting->record, true, calendar, state, reader);
+            reader.waiting.reset();
+        }
+        return;
+    case CodexEvent::Kind::tokenCount:
+        codexTotal(*event->record, offset, calendar, state, reader);
+        return;
+    }
+}
+
+void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const Calendar& calendar,
+                              FileState& state, Reader& reader) {
+    CodexThread& thread = state.thread;
+    if (!record.hasTotal) {
+        // Limits alone.
+        if (record.usedPercent) {
+            state.latestCodex = std::move(record);
+        }
+        return;
+    }
+    const bool marked = thread.has(CodexThread::ownRecord);
+    thread.set(CodexThread::ownRecord, false);
+    const TokenUsage& current = reader.waiting ? reader.waiting->record.total : state.codexTotal;
+    if (record.total == current) {
+        // The same total again adds nothing.
+        if (record.usedPercent) {
+            state.latestCodex = std::move(record);
+        }
+        return;
+    }
+    if (reader.waiting) {
+        // Two totals a second apart at the rollout's start were copied, not made.
+        const bool copied = withinBurst(record.timestamp, reader.waiting->record.timestamp);
+        takeTotal(reader.waiting->record, copied, calendar, state, reader);
+        reader.waiting.reset();
+    }
+
+    enum class Verdict { own, copied, wait };
+    Verdict verdict = Verdict::own;
+    if (marked) {
+        verdict = Verdict::own;
+    } else if (thread.has(CodexThread::records)) {
+        verdict = Verdict::copied;
+    } else if (thread.has(CodexThread::copiedTurn)) {
+        verdict = Verdict::copied;
+    } else if (thread.has(CodexThread::ownTurn)) {
+        verdict = Verdict::own;
+    } else if (thread.has(CodexThread::head) && withinBurst(record.timestamp, thread.last)) {
+        // A forked or spawned thread starts from another's history, so a total at its start is
+        // copied. A main thread's is copied only when another follows within a second: no two
+        // responses come that fast, but one may.
+        verdict = thread.has(CodexThread::spawned) || thread.headTotals > 0 ? Verdict::copied : Verdict::wait;
+    }
+
+    if (verdict == Verdict::wait) {
+        if (record.usedPercent) {
+            state.latestCodex = record;
+        }
+        reader.waiting = WaitingTotal{std::move(record), offset, thread};
+        thread.last = reader.waiting->record.timestamp;
+        thread.headTotals = 1;
+        return;
+    }
+    takeTotal(record, verdict == Verdict::copied, calendar, state, reader);
+    if (record.usedPercent) {
+        state.latestCodex = std::move(record);
+    }
+}
+
+void UsageScanner::takeTotal(const CodexRecord& record, bool copied, const Calendar& calendar, FileState& state,
+                             Reader& reader) {
+    CodexThread& thread = state.thread;
+    if (copied) {
+        // History: it counts nothing and only sets the total the thread's own responses grow from.
+        state.codexTotal = record.total;
+        state.codexStarted = state.codexStarted || record.total.total() > 0;
+        if (thread.has(CodexThread::head)) {
+            thread.last = record.timestamp;
+            thread.headTotals = static_cast<std::uint8_t>(std::min(thread.headTotals + 1, 255));
+        }
+        return;
+    }
+    TokenUsage added;
+    if (!state.codexStarted) {
+        // The first total of a rollout may carry an earlier rollout's turns: its own turn is the
+        // last usage beside it.
+        added = record.last ? *record.last : record.total;
+    } else if (!thread.has(CodexThread::ownSeen) && anyFell(record.total, state.codexTotal) && record.last) {
+        // A counter that started over below the history it came with.
+        added = *record.last;
+    } else {
+        added = record.total - state.codexTotal;
+    }
+    state.codexTotal = record.total;
+    state.codexStarted = state.codexStarted || record.total.total() > 0;
+    thread.set(CodexThread::ownSeen, true);
+    thread.set(CodexThread::head, false);
     if (added.total() > 0) {
-        reader.pending.push_back(Pending{totalKey(state.session, record->total), record->timestamp,
-                                         calendar.startOfDay(record->timestamp), added, UsageCopies::noCost,
+        reader.pending.push_back(Pending{totalKey(state.session, record.total), record.timestamp,
+                                         calendar.startOfDay(record.timestamp), added, 0, UsageCopies::noCost,
                                          false, state.session.has_value(),
-                                         record->timestamp > clock_() - kRecentWindow, false});
+                                         record.timestamp > clock_() - kRecentWindow, false, false});
     }
-    if (record->usedPercent) {
-        state.latestCodex = std::move(*record);
+}
+
+void UsageScanner::settleWaiting(const Calendar& calendar, FileState& state, Reader& reader) {
+    WaitingTotal waiting = std::move(*reader.waiting);
+    reader.waiting.reset();
+    const TimePoint clockNow = clock_();
+    const TimePoint at = waiting.record.timestamp;
+    if (at > clockNow || clockNow - at > kBurstGap) {
+        // Any copy would have been written with it, so none follows: the thread's own. A time
+        // ahead of the clock can't be waited out.
+        takeTotal(waiting.record, false, calendar, state, reader);
+        return;
     }
+    // Written a moment ago: read it again once the next lines can tell.
+    state.offset = waiting.offset;
+    state.thread = waiting.thread;
 }
 
 void UsageScanner::apply(FileState& state, Reader& reader) {
@@ -553,18 +743,24 @@ void UsageScanner::add(FileState& state, const Pending& record) {
     } else {
         copy = &copies_.insert(record.key, state.id);
         copy->set(UsageCopies::shared, record.shared);
+        copy->set(UsageCopies::aside, record.aside);
+        asides_ += record.aside ? 1 : 0;
         ++state.copies;
     }
     copy->setAt(record.at);
     copy->setDay(dayIndex(record.day));
     copy->setRate(record.rate);
-    copies_.setTokens(*copy, record.tokens);
+    copies_.setTokens(*copy, record.tokens, record.hourWrites);
     copy->set(UsageCopies::sample, record.sample);
     copy->set(UsageCopies::minute, record.minute);
     if (record.shared) {
         elect(record.key);
     } else {
-        count(*copy, true);
+        count(*copy, !replayed(*copy));
+    }
+    if (record.claude && !record.aside && asides_ > 0) {
+        // A side conversation's copy of this reply, counted so far, no longer counts.
+        electAsides(record.key.low);
     }
 }
 
@@ -583,9 +779,15 @@ bool UsageScanner::better(const UsageCopies::Copy& a, const UsageCopies::Copy& b
 }
 
 void UsageScanner::elect(const KeyHash& key) {
+    // A side conversation's copy stands only while the main conversation's copy of the message is
+    // not read; all copies of a key share the message.
+    bool asides = false;
+    copies_.forEach(key, [&](const UsageCopies::Copy& copy) { asides = asides || copy.has(UsageCopies::aside); });
+    const bool mainRead = asides && hasMainCopy(key.low);
     UsageCopies::Copy* best = nullptr;
     copies_.forEach(key, [&](UsageCopies::Copy& copy) {
-        if (copy.has(UsageCopies::shared) && (!best || better(copy, *best))) {
+        if (copy.has(UsageCopies::shared) && !(mainRead && copy.has(UsageCopies::aside)) &&
+            (!best || better(copy, *best))) {
             best = &copy;
         }
     });
@@ -596,13 +798,42 @@ void UsageScanner::elect(const KeyHash& key) {
     });
 }
 
+bool UsageScanner::hasMainCopy(std::uint64_t message) {
+    bool main = false;
+    copies_.forEachWithLow(message, [&](const UsageCopies::Copy& copy) {
+        main = main || (copy.rate() != UsageCopies::noCost && !copy.has(UsageCopies::aside));
+    });
+    return main;
+}
+
+bool UsageScanner::replayed(const UsageCopies::Copy& copy) {
+    return copy.has(UsageCopies::aside) && hasMainCopy(copy.key().low);
+}
+
+void UsageScanner::electAsides(std::uint64_t message) {
+    std::vector<KeyHash> shared;
+    copies_.forEachWithLow(message, [&](UsageCopies::Copy& copy) {
+        if (!copy.has(UsageCopies::aside)) {
+            return;
+        }
+        if (copy.has(UsageCopies::shared)) {
+            shared.push_back(copy.key());
+        } else {
+            count(copy, !replayed(copy));
+        }
+    });
+    for (const KeyHash& key : shared) {
+        elect(key);
+    }
+}
+
 double UsageScanner::cost(const UsageCopies::Copy& copy) const {
     const std::uint8_t rate = copy.rate();
     if (rate == UsageCopies::noCost) {
         return 0;
     }
     const ModelRate& model = rate < Pricing::table.size() ? Pricing::table[rate].rate : Pricing::fallback;
-    return model.cost(copies_.tokens(copy));
+    return model.cost(copies_.tokens(copy), copies_.hourWrites(copy));
 }
 
 void UsageScanner::count(UsageCopies::Copy& copy, bool counted) {
@@ -664,16 +895,32 @@ void UsageScanner::forget(const std::vector<std::uint32_t>& files) {
     std::vector<std::uint32_t> gone = files;
     std::sort(gone.begin(), gone.end());
     std::vector<KeyHash> orphaned;
+    // The messages whose main copies go, while side conversations' copies may wait on them.
+    const bool asidesKept = asides_ > 0;
+    std::vector<std::uint64_t> messages;
     copies_.removeFiles(
         [&](std::uint32_t file) { return std::binary_search(gone.begin(), gone.end(), file); },
         [&](const UsageCopies::Copy& copy) {
             if (copy.has(UsageCopies::shared) && copy.has(UsageCopies::counted)) {
                 orphaned.push_back(copy.key());
             }
+            if (copy.has(UsageCopies::aside)) {
+                --asides_;
+            } else if (asidesKept && copy.rate() != UsageCopies::noCost) {
+                messages.push_back(copy.key().low);
+            }
         });
     // Another file's copy of each call they counted counts in their place.
     for (const KeyHash& key : orphaned) {
         elect(key);
+    }
+    // A side conversation's copy counts once the main conversation's is gone.
+    if (asides_ > 0) {
+        std::sort(messages.begin(), messages.end());
+        messages.erase(std::unique(messages.begin(), messages.end()), messages.end());
+        for (const std::uint64_t message : messages) {
+            electAsides(message);
+        }
     }
 }
 
@@ -681,6 +928,30 @@ void UsageScanner::prune(FileState& state, TimePoint now) {
     const TimePoint oldest = now - kRecentWindow;
     std::erase_if(state.recent, [&](const Sample& sample) { return sample.at < oldest; });
     state.minutes.erase(state.minutes.begin(), state.minutes.lower_bound(epochMinute(now - kActivityWindow)));
+}
+
+void UsageScanner::addGeminiSession(std::vector<std::pair<const ListedFile*, const FileState*>> chats,
+                                   const Calendar& calendar, TimePoint now, UsageLedger& ledger,
+                                   std::vector<Sample>& samples) {
+    // The file changed last has the latest figures of a message it shares with another.
+    std::sort(chats.begin(), chats.end(), [](const auto& a, const auto& b) {
+        if (a.first->modified != b.first->modified) {
+            return a.first->modified < b.first->modified;
+        }
+        return a.first->path < b.first->path;
+    });
+    std::unordered_map<KeyHash, const GeminiCalls::Call*, KeyHashHash> calls;
+    for (const auto& [file, state] : chats) {
+        for (const GeminiCalls::Call& call : state->chat->calls) {
+            calls[call.id] = &call;
+        }
+    }
+    for (const auto& [id, call] : calls) {
+        ledger.add(calendar.startOfDay(call->at), call->usage, 0, 1);
+        if (call->at > now - kRecentWindow) {
+            samples.push_back(Sample{call->at, 0, call->usage.total()});
+        }
+    }
 }
 
 UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint now) {
@@ -707,10 +978,14 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
           std::tuple{codexRoot(), snapshot.codex.available, "jsonl"},
           std::tuple{geminiRoot(), snapshot.gemini.available, "json"}}) {
         // A missing root is listed as empty.
-        roots.push_back({available ? root.native() : std::string(), {extension}});
+        std::vector<std::string_view> extensions{extension};
+        if (std::string_view(extension) == "json") {
+            extensions.push_back("jsonl");
+        }
+        roots.push_back({available ? root.native() : std::string(), std::move(extensions)});
     }
     auto listed = listTrees(roots, scanSince);
-    std::erase_if(listed[2], [](const ListedFile& file) { return parentName(file.path) != "chats"; });
+    std::erase_if(listed[2], [](const ListedFile& file) { return !isGeminiChat(file.path); });
 
     // What to read, found one file at a time since it adds states; then read side by side, since
     // each file's state is its own.
@@ -770,9 +1045,9 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
         std::vector<std::pair<TimePoint, double>> costs;
         std::vector<std::pair<TimePoint, double>> tokens;
 
-        void add(const FileState& state) {
-            ledger.merge(state.ledger);
-            for (const Sample& sample : state.recent) {
+        void add(const UsageLedger& days, const std::vector<Sample>& samples) {
+            ledger.merge(days);
+            for (const Sample& sample : samples) {
                 costs.emplace_back(sample.at, sample.cost);
                 tokens.emplace_back(sample.at, static_cast<double>(sample.tokens));
             }
@@ -781,11 +1056,31 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
     Tool tools[3];
     std::vector<TimePoint> minutes;
     std::optional<CodexRecord> newestCodex;
+    // Gemini chats of a session kept in more than one file count each message once.
+    std::unordered_map<KeyHash, std::vector<std::pair<const ListedFile*, const FileState*>>, KeyHashHash>
+        sessions;
+    for (const Work& visit : visits[2]) {
+        if (visit.state->chat && visit.state->chat->session) {
+            sessions[*visit.state->chat->session].emplace_back(visit.file, visit.state);
+        }
+    }
+    for (auto& [session, chats] : sessions) {
+        if (chats.size() > 1) {
+            UsageLedger ledger;
+            std::vector<Sample> samples;
+            addGeminiSession(chats, calendar, now, ledger, samples);
+            tools[2].add(ledger, samples);
+        }
+    }
     for (std::size_t tool = 0; tool < 3; ++tool) {
         for (const Work& visit : visits[tool]) {
             FileState& state = *visit.state;
             ++snapshot.filesScanned;
-            tools[tool].add(state);
+            const bool sessionShared = tool == 2 && state.chat && state.chat->session &&
+                                       sessions.at(*state.chat->session).size() > 1;
+            if (!sessionShared) {
+                tools[tool].add(state.ledger, state.recent);
+            }
             if (tool == 0) {
                 for (const auto& [minute, calls] : state.minutes) {
                     minutes.push_back(TimePoint(std::chrono::minutes(minute)));
@@ -811,7 +1106,7 @@ UsageSnapshot UsageScanner::scan(int days, const Calendar& calendar, TimePoint n
         usage.today = tools[tool].ledger.total(today, tomorrow);
         usage.week = tools[tool].ledger.total(weekStart, tomorrow);
         usage.month = tools[tool].ledger.total(monthStart, tomorrow);
-        usage.hourTokens = static_cast<std::int64_t>(BurnRate::perHour(tools[tool].tokens, now, 3600));
+        usage.hourTokens = countFromDouble(BurnRate::perHour(tools[tool].tokens, now, 3600));
     }
     snapshot.claude.hourCost = BurnRate::perHour(tools[0].costs, now, 3600);
 

@@ -43,7 +43,10 @@ class UsageSource {
 // request id, which a continued session repeats in its new file, and a Codex running total, which
 // a resumed session's rollouts share. Of its copies, the one with the most output counts (Claude
 // Code only), then the earliest, then the one in the first file by path; when that file goes, the
-// next copy counts.
+// next copy counts. A side conversation's copy of a main conversation's reply never counts while
+// the main copy is read. A Codex rollout's history, copied from the thread it was forked, spawned
+// or resumed from, counts nothing: it only sets the total the rollout's own responses grow from.
+// Gemini chats of one session count each message once.
 class UsageScanner final : public UsageSource {
   public:
     using Clock = std::function<TimePoint()>;
@@ -92,6 +95,52 @@ class UsageScanner final : public UsageSource {
         std::size_t capacity_ = 0;
     };
 
+    // Codex: what the lines read so far tell of a rollout's totals, the thread's own responses from
+    // the history it copied. Decided from the rollout's own lines.
+    struct CodexThread {
+        enum Flag : std::uint8_t {
+            // The first line named the thread and gave its start.
+            known = 1,
+            // Forked from, or spawned by, another thread: it starts from that thread's history.
+            spawned = 2,
+            // No total of its own counted yet: totals at the start, a second or less apart, are
+            // copied history.
+            head = 4,
+            // The turn being read started before the rollout did: copied from history.
+            copiedTurn = 8,
+            // The turn being read started with the rollout or later.
+            ownTurn = 16,
+            // The rollout marks its own responses with a usage record before their totals.
+            records = 32,
+            // A usage record of the thread came since the last total.
+            ownRecord = 64,
+            // A total of its own was counted.
+            ownSeen = 128,
+        };
+        // The time of the first line, and of the last total at the rollout's start.
+        TimePoint start;
+        TimePoint last;
+        std::uint8_t flags = 0;
+        // Totals of the start met so far.
+        std::uint8_t headTotals = 0;
+
+        bool has(Flag flag) const { return (flags & flag) != 0; }
+        void set(Flag flag, bool on) {
+            flags = on ? static_cast<std::uint8_t>(flags | flag) : static_cast<std::uint8_t>(flags & ~flag);
+        }
+    };
+
+    // A Gemini chat's calls, each once.
+    struct GeminiCalls {
+        struct Call {
+            KeyHash id;
+            TimePoint at;
+            TokenUsage usage;
+        };
+        std::optional<KeyHash> session;
+        std::vector<Call> calls;
+    };
+
     // Everything learned from one log file. What a Claude Code or Codex log added to the totals
     // lives in the scanner's table of copies, under the file's id.
     struct FileState {
@@ -105,6 +154,7 @@ class UsageScanner final : public UsageSource {
         // its own.
         std::optional<KeyHash> session;
         TokenUsage codexTotal;
+        CodexThread thread;
         // Codex: a running total above zero was read, so later totals count as differences.
         bool codexStarted = false;
         // The last record, in file order, that carried a used percent.
@@ -115,6 +165,11 @@ class UsageScanner final : public UsageSource {
         std::map<std::int64_t, std::int64_t> minutes;
         // Gemini: the modification time when last read.
         std::optional<TimePoint> stamp;
+        // Gemini: the chat's session and its calls, for chats of one session kept in several files.
+        std::unique_ptr<const GeminiCalls> chat;
+        // The file read, which a file renamed over it replaces.
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
         // The last scan that visited the file.
         std::uint64_t visited = 0;
         // Claude Code and Codex: the file's copies in the table of copies, and how many it holds.
@@ -127,6 +182,8 @@ class UsageScanner final : public UsageSource {
         std::string path;
         std::uint64_t size = 0;
         std::optional<TimePoint> modified;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
     };
 
     // `limitsFile` is where the status-line command keeps Claude Code's limits.
@@ -171,17 +228,28 @@ class UsageScanner final : public UsageSource {
         TimePoint at;
         TimePoint day;
         TokenUsage tokens;
+        std::int64_t hourWrites = 0;
         std::uint8_t rate = UsageCopies::noCost;
         bool claude = false;
         bool shared = false;
         bool sample = false;
         bool minute = false;
+        bool aside = false;
+    };
+
+    // A Codex total at a rollout's start that one more total within a second would show to be
+    // copied history, and where its line starts.
+    struct WaitingTotal {
+        CodexRecord record;
+        std::uint64_t offset = 0;
+        CodexThread thread;
     };
 
     // What one reading thread holds: its read buffer and the records of its current file.
     struct Reader {
         ReadBuffer buffer;
         std::vector<Pending> pending;
+        std::optional<WaitingTotal> waiting;
         // Held while the thread's current line is over-long.
         std::unique_lock<std::mutex> longLine;
     };
@@ -197,13 +265,29 @@ class UsageScanner final : public UsageSource {
     // when there is none, or when reading failed.
     static std::optional<std::uint64_t> lineEnd(const Files::RegularFile& log, std::uint64_t from,
                                                 std::uint64_t size, bool& failed);
-    void ingest(std::string_view line, bool firstLine, bool claude, const Calendar& calendar,
+    void ingest(std::string_view line, std::uint64_t offset, bool claude, const Calendar& calendar,
                 FileState& state, Reader& reader);
+    void ingestCodex(std::string_view line, std::uint64_t offset, const Calendar& calendar, FileState& state,
+                     Reader& reader);
+    void codexTotal(CodexRecord& record, std::uint64_t offset, const Calendar& calendar, FileState& state,
+                    Reader& reader);
+    // Counts a total as the thread's own response, or takes it as copied history.
+    void takeTotal(const CodexRecord& record, bool copied, const Calendar& calendar, FileState& state,
+                   Reader& reader);
+    // Decides a total still waiting at the end of a read: the thread's own once no copy can follow
+    // it, else read again next time.
+    void settleWaiting(const Calendar& calendar, FileState& state, Reader& reader);
     // Adds a reader's records to the table; one thread at a time.
     void apply(FileState& state, Reader& reader);
     void add(FileState& state, const Pending& record);
     // Lets the best copy of a shared key count, and no other.
     void elect(const KeyHash& key);
+    // Whether the main conversation's copy of a message, or of a side conversation's reply, is in
+    // the table.
+    bool hasMainCopy(std::uint64_t message);
+    bool replayed(const UsageCopies::Copy& copy);
+    // Lets the side conversations' copies of a message count only while no main copy is read.
+    void electAsides(std::uint64_t message);
     bool better(const UsageCopies::Copy& a, const UsageCopies::Copy& b) const;
     void count(UsageCopies::Copy& copy, bool counted);
     double cost(const UsageCopies::Copy& copy) const;
@@ -214,6 +298,10 @@ class UsageScanner final : public UsageSource {
     FileState* stateOf(std::uint32_t id) const;
     // Drops samples and minutes too old to matter at now.
     static void prune(FileState& state, TimePoint now);
+    // Each call of the chats of one session once, the file changed last giving a call's figures.
+    static void addGeminiSession(std::vector<std::pair<const ListedFile*, const FileState*>> chats,
+                                 const Calendar& calendar, TimePoint now, UsageLedger& ledger,
+                                 std::vector<Sample>& samples);
     std::uint32_t newId(const std::string* path, FileState* state);
 
     std::filesystem::path home_;
@@ -224,6 +312,8 @@ class UsageScanner final : public UsageSource {
     std::uint64_t scans_ = 0;
 
     UsageCopies copies_;
+    // Side conversations' copies in the table: while there are none, main copies need no check.
+    std::size_t asides_ = 0;
     // The path and state of each file id, for the order of copies; ids of dropped files are used
     // again.
     std::vector<std::pair<const std::string*, FileState*>> ids_;

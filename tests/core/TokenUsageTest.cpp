@@ -44,6 +44,27 @@ TEST(TokenUsage, SumsAndTotalSaturate) {
     EXPECT_EQ((TokenUsage{kMin, -1, 0, 0}).total(), kMin);
 }
 
+TEST(TokenUsage, CountsFromFloatingPointSaturate) {
+    const struct {
+        double value;
+        std::int64_t count;
+    } cases[] = {
+        {0.0, 0},
+        {41.9, 41},
+        {-41.9, -41},
+        // 2^63 and above can't be converted as they are.
+        {9'223'372'036'854'775'808.0, kMax},
+        {1e300, kMax},
+        {std::numeric_limits<double>::infinity(), kMax},
+        {-9'223'372'036'854'775'808.0, kMin},
+        {-std::numeric_limits<double>::infinity(), kMin},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(countFromDouble(c.value), c.count) << c.value;
+    }
+}
+
 TEST(TokenUsage, JsonFormNeedsAllFourIntegers) {
     const TokenUsage usage{1, 2, 3, 4};
     EXPECT_EQ(usage.toJson(),
@@ -105,4 +126,14 @@ TEST(Pricing, CostAddsTheFourProductsPerMillionTokens) {
                      3 + 15 + 0.3 + 3.75);
     EXPECT_DOUBLE_EQ(Pricing::cost({0, 1'000, 0, 0}, "unknown"), 0.02);
     EXPECT_EQ(Pricing::cost({}, "claude-opus-4"), 0.0);
+}
+
+TEST(Pricing, OneHourCacheWritesCostTwiceTheInputRate) {
+    // 10,000 writes at claude-sonnet-4-5's $3.75 a million, or at twice its $3 input rate.
+    EXPECT_DOUBLE_EQ(Pricing::cost({0, 0, 0, 10'000}, "claude-sonnet-4-5"), 0.0375);
+    EXPECT_DOUBLE_EQ(Pricing::cost({0, 0, 0, 10'000}, "claude-sonnet-4-5", 10'000), 0.06);
+    EXPECT_DOUBLE_EQ(Pricing::cost({0, 0, 0, 10'000}, "claude-sonnet-4-5", 4'000), 0.0225 + 0.024);
+    // Never more one-hour writes than writes.
+    EXPECT_DOUBLE_EQ(Pricing::cost({0, 0, 0, 10'000}, "claude-sonnet-4-5", 50'000), 0.06);
+    EXPECT_DOUBLE_EQ(Pricing::cost({1'000, 0, 0, 0}, "claude-haiku-4-5", 1'000), 0.001);
 }

@@ -147,15 +147,55 @@ TEST(UsageParser, PreFiltersFindTheWordsAtEveryPlace) {
 TEST(UsageParserClaude, ReadsAnAssistantMessageWithUsage) {
     const auto record = UsageParser::claude(kClaudeLine);
     ASSERT_TRUE(record);
-    EXPECT_EQ(*record,
-              (ClaudeRecord{
-                  kClaudeTime, "claude-sonnet-4-5-20250929", {4, 321, 23456, 1234}, "msg_01:req_07", true}));
+    ClaudeRecord expected{kClaudeTime, "claude-sonnet-4-5-20250929", {4, 321, 23456, 1234}, "msg_01:req_07", true};
+    expected.messageIdLength = 6;
+    EXPECT_EQ(*record, expected);
     // Member order is free.
     const std::string reordered =
         R"({"timestamp":"2025-01-15T10:42:10.123Z","type":"assistant","requestId":"req_07","message":{"usage":)"
         R"({"output_tokens":321,"cache_read_input_tokens":23456,"cache_creation_input_tokens":1234,"input_tokens":4},)"
         R"("model":"claude-sonnet-4-5-20250929","id":"msg_01"}})";
     EXPECT_EQ(UsageParser::claude(reordered), record);
+}
+
+// Cache writes split by lifetime: the one-hour part is kept apart for its price, never more than
+// the writes themselves. A side conversation's line says so.
+TEST(UsageParserClaude, OneHourCacheWritesAndSideConversations) {
+    const std::string writes = R"("cache_creation_input_tokens":1234,)";
+    const struct {
+        const char* what;
+        std::string split;
+        std::int64_t hour;
+    } cases[] = {
+        {"no split", "", 0},
+        {"all for an hour", R"("cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":1234},)",
+         1234},
+        {"some for an hour", R"("cache_creation":{"ephemeral_5m_input_tokens":1000,"ephemeral_1h_input_tokens":234},)",
+         234},
+        {"more than written", R"("cache_creation":{"ephemeral_1h_input_tokens":5000},)", 1234},
+        {"five minutes only", R"("cache_creation":{"ephemeral_5m_input_tokens":1234},)", 0},
+        {"not an object", R"("cache_creation":1234,)", 0},
+        {"not an integer", R"("cache_creation":{"ephemeral_1h_input_tokens":"1234"},)", 0},
+    };
+    for (const auto& c : cases) {
+        const auto record = UsageParser::claude(replaced(kClaudeLine, writes, writes + c.split));
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->hourCacheWrite, c.hour) << c.what;
+        EXPECT_EQ(record->usage, (TokenUsage{4, 321, 23456, 1234})) << c.what;
+    }
+
+    const struct {
+        const char* what;
+        std::string value;
+        bool sidechain;
+    } sides[] = {{"main", "false", false}, {"side", "true", true}, {"text", R"("true")", false}};
+    for (const auto& c : sides) {
+        const auto record =
+            UsageParser::claude(replaced(kClaudeLine, R"("isSidechain":false)", R"("isSidechain":)" + c.value));
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->sidechain, c.sidechain) << c.what;
+        EXPECT_EQ(record->dedupeKey.substr(0, record->messageIdLength), "msg_01") << c.what;
+    }
 }
 
 TEST(UsageParserClaude, FiguresAndNamesFromVariedLines) {
@@ -376,7 +416,7 @@ TEST(UsageParserCodex, TheLastTurnsUsageIsReadLikeTheTotal) {
         {"input less cached",
          R"("last_token_usage":{"input_tokens":300,"cached_input_tokens":200,"output_tokens":9,)"
          R"("cache_write_input_tokens":4})",
-         TokenUsage{100, 9, 200, 4}},
+         TokenUsage{96, 9, 200, 4}},
         {"more cached than input", R"("last_token_usage":{"input_tokens":1,"cached_input_tokens":5})",
          TokenUsage{0, 0, 5, 0}},
         {"counts that are not integers", R"("last_token_usage":{"input_tokens":-3,"output_tokens":"7"})",
@@ -412,6 +452,54 @@ TEST(UsageParserCodex, TheSessionOfARollout) {
     for (const auto& c : nothing) {
         EXPECT_FALSE(UsageParser::codexSession(c.line)) << c.what;
     }
+}
+
+// The lines of a rollout that tell whose its totals are, each read in one pass.
+TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
+    const TimePoint at = kCodexTime;
+    const auto meta = [](const std::string& payload) {
+        return R"({"timestamp":"2025-01-15T10:42:10Z","type":"session_meta","payload":)" + payload + "}";
+    };
+    const auto event = [](const std::string& payload) {
+        return R"({"timestamp":"2025-01-15T10:42:10Z","type":"event_msg","payload":)" + payload + "}";
+    };
+    using Kind = CodexEvent::Kind;
+    const struct {
+        const char* what;
+        std::string line;
+        std::optional<CodexEvent> expected;
+    } cases[] = {
+        {"a main thread", meta(R"({"id":"T","source":"cli"})"), CodexEvent{Kind::sessionMeta, at, "T"}},
+        {"a fork", meta(R"({"id":"C","forked_from_id":"P","source":"cli"})"),
+         CodexEvent{Kind::sessionMeta, at, "C", true}},
+        {"an empty parent", meta(R"({"id":"C","forked_from_id":""})"), CodexEvent{Kind::sessionMeta, at, "C"}},
+        {"a spawned agent",
+         meta(R"({"id":"C","source":{"subagent":{"thread_spawn":{"parent_thread_id":"P","depth":1}}}})"),
+         CodexEvent{Kind::sessionMeta, at, "C", false, true}},
+        {"a source of another kind", meta(R"({"id":"C","source":{"exec":{}}})"),
+         CodexEvent{Kind::sessionMeta, at, "C"}},
+        {"a turn", event(R"({"type":"task_started","turn_id":"t1","started_at":1736937600})"),
+         CodexEvent{Kind::taskStarted, at, std::nullopt, false, false, epoch(1736937600)}},
+        {"a turn without its start", event(R"({"type":"task_started","turn_id":"t1"})"),
+         CodexEvent{Kind::taskStarted, at}},
+        {"a usage record",
+         R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","payload":{"thread_id":"C",)"
+         R"("response_id":"r1","usage":{"input_tokens":5}}})",
+         CodexEvent{Kind::usageRecord, at, "C"}},
+        {"a usage record with its thread at the top",
+         R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
+         CodexEvent{Kind::usageRecord, at, "C"}},
+        {"a token count", kCodexLine,
+         CodexEvent{Kind::tokenCount, at, std::nullopt, false, false, std::nullopt, UsageParser::codex(kCodexLine)}},
+        {"another event", event(R"({"type":"agent_message","message":"task_started"})"), std::nullopt},
+        {"not JSON", R"("token_count" {)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UsageParser::codexEvent(c.line), c.expected) << c.what;
+    }
+    // Limits alone carry no total; a total of zero is still one.
+    EXPECT_FALSE(UsageParser::codex(event(R"({"type":"token_count","info":null})"))->hasTotal);
+    EXPECT_TRUE(UsageParser::codex(event(R"({"type":"token_count","info":{"total_token_usage":{}}})"))->hasTotal);
 }
 
 TEST(UsageParserCodex, VariedLines) {

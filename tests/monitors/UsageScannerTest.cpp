@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +86,78 @@ std::string codexTurn(TimePoint at, std::int64_t total, std::int64_t turn) {
                            {{"total_token_usage", {{"input_tokens", 0}, {"output_tokens", total}}},
                             {"last_token_usage", {{"input_tokens", 0}, {"output_tokens", turn}}}}}};
     return json{{"timestamp", isoTime(at)}, {"type", "event_msg"}, {"payload", payload}}.dump() + "\n";
+}
+
+// Codex token counts as a rollout writes them: input includes the cached part.
+struct CodexCounts {
+    std::int64_t input = 0;
+    std::int64_t cached = 0;
+    std::int64_t output = 0;
+};
+
+json codexUsage(const CodexCounts& counts) {
+    return {{"input_tokens", counts.input},
+            {"cached_input_tokens", counts.cached},
+            {"output_tokens", counts.output},
+            {"reasoning_output_tokens", 0},
+            {"total_tokens", counts.input + counts.output}};
+}
+
+std::string codexEvent(TimePoint at, const std::string& type, const json& payload) {
+    return json{{"timestamp", isoTime(at)}, {"type", type}, {"payload", payload}}.dump() + "\n";
+}
+
+// A rollout's first line. A fork names the thread it copied; a spawned agent names its parent in
+// its source.
+std::string codexThread(TimePoint at, const std::string& id, const std::string& forkedFrom = "",
+                        const std::string& spawnedBy = "") {
+    json payload = {{"id", id}, {"timestamp", isoTime(at)}, {"cwd", "/home/dev/app"}, {"source", "cli"}};
+    if (!forkedFrom.empty()) {
+        payload["forked_from_id"] = forkedFrom;
+    }
+    if (!spawnedBy.empty()) {
+        payload["source"] = {{"subagent", {{"thread_spawn", {{"parent_thread_id", spawnedBy}, {"depth", 1}}}}}};
+    }
+    return codexEvent(at, "session_meta", payload);
+}
+
+std::string codexContext(TimePoint at) {
+    return codexEvent(at, "turn_context", {{"cwd", "/home/dev/app"}, {"model", "gpt-5-codex"}});
+}
+
+std::string codexTaskStarted(TimePoint at, TimePoint startedAt) {
+    return codexEvent(at, "event_msg",
+                      {{"type", "task_started"},
+                       {"turn_id", "turn-1"},
+                       {"started_at", std::chrono::duration_cast<std::chrono::seconds>(startedAt.time_since_epoch())
+                                          .count()}});
+}
+
+std::string codexRecord(TimePoint at, const std::string& thread) {
+    return json{{"timestamp", isoTime(at)},
+                {"type", "token_usage_record"},
+                {"payload",
+                 {{"thread_id", thread},
+                  {"response_id", "resp_1"},
+                  {"usage", {{"input_tokens", 1}, {"output_tokens", 1}}}}}}
+               .dump() +
+           "\n";
+}
+
+std::string codexCount(TimePoint at, const CodexCounts& total, std::optional<CodexCounts> last = std::nullopt) {
+    json info = {{"total_token_usage", codexUsage(total)}};
+    if (last) {
+        info["last_token_usage"] = codexUsage(*last);
+    }
+    return codexEvent(at, "event_msg", {{"type", "token_count"}, {"info", info}});
+}
+
+// A rate-limit update: a token count without totals.
+std::string codexLimitsOnly(TimePoint at) {
+    return codexEvent(at, "event_msg",
+                      {{"type", "token_count"},
+                       {"info", nullptr},
+                       {"rate_limits", {{"primary", {{"used_percent", 5.0}, {"window_minutes", 300}}}}}});
 }
 
 // A Gemini CLI chat file with one message per entry of `outputs`.
@@ -513,6 +587,234 @@ TEST_F(UsageScannerTest, AResumedCodexSessionCountsOnlyItsNewTurns) {
     }
 }
 
+// A rollout that starts from another thread's history (a fork, a spawned agent, a resumed session)
+// counts only the responses it made itself; the copied totals set the base they grow from. Every
+// order of reading gives the same figures.
+TEST_F(UsageScannerTest, CodexHistoryARolloutCopiedCountsNothing) {
+    using namespace std::chrono;
+    const TimePoint t0 = kNow - 3h;
+    const auto ms = [](int count) { return milliseconds(count); };
+
+    // A spawned agent of a newer build: everything stamped at one instant, its inherited opening
+    // first, then its own responses, each after a usage record.
+    const auto spawnedAgent = [&](const std::string& id) {
+        return codexThread(t0, id, "P", "P") + codexContext(t0) +
+               codexCount(t0, {990'000, 0, 10'000}, CodexCounts{990'000, 0, 10'000}) + codexRecord(t0, id) +
+               codexCount(t0, {1'000'000, 2'000, 10'100}, CodexCounts{10'000, 2'000, 100}) + codexRecord(t0, id) +
+               codexCount(t0, {1'010'000, 4'000, 10'200}, CodexCounts{10'000, 2'000, 100});
+    };
+    // A fork that copies its parent's totals again, stamped in a burst at the copy.
+    const TimePoint eleven = utcTime(2025, 3, 20, 11);
+    const std::string parent = codexThread(eleven, "P") + codexContext(eleven) +
+                               codexCount(eleven + 5s, {1'000, 600, 50}) +
+                               codexCount(eleven + 1min + 5s, {2'000, 1'400, 90}) +
+                               codexCount(eleven + 2min + 5s, {3'000, 2'400, 120});
+    const TimePoint forkedAt = eleven + 39min + 4s;
+    const std::string fork = codexThread(forkedAt, "C", "P") + codexCount(forkedAt + ms(100), {1'000, 600, 50}) +
+                             codexCount(forkedAt + ms(101), {2'000, 1'400, 90}) +
+                             codexCount(forkedAt + ms(102), {3'000, 2'400, 120}) + codexContext(forkedAt + 1s) +
+                             codexCount(eleven + 40min + 10s, {4'000, 3'300, 140}, CodexCounts{1'000, 900, 20});
+    // A fork of old turns that keep their own times, each after the start of its copied turn.
+    const TimePoint longAgo = t0 - days(60);
+    const std::string oldTurns =
+        codexThread(t0, "C", "P") + codexThread(t0 + ms(1), "P") + codexTaskStarted(t0 + ms(2), longAgo) +
+        codexCount(t0 + ms(900), {100'000'000, 80'000'000, 1'000'000}) +
+        codexTaskStarted(t0 + ms(1'000), longAgo + 1h) +
+        codexCount(t0 + ms(2'100), {236'700'000, 200'000'000, 2'000'000}) + codexTaskStarted(t0 + 20min, t0 + 20min) +
+        codexCount(t0 + 21min, {236'705'000, 200'003'000, 2'000'500}, CodexCounts{5'000, 3'000, 500});
+    // A resumed session whose first rollout lies outside the days scanned: its totals come again
+    // in a burst at the resume.
+    const std::string resumed = codexThread(t0, "S") + codexCount(t0 + ms(100), {1'000, 600, 50}) +
+                                codexCount(t0 + ms(101), {2'000, 1'400, 90}) + codexContext(t0 + 1s) +
+                                codexCount(t0 + 5s, {3'000, 2'400, 120}, CodexCounts{1'000, 1'000, 30});
+    // A spawned agent of an older build, counting from zero; its last total comes twice.
+    const std::string ownCounter = codexThread(t0, "C", "", "P") + codexContext(t0 + 1s) +
+                                   codexCount(t0 + 2s, {1'000, 400, 10}, CodexCounts{1'000, 400, 10}) +
+                                   codexCount(t0 + 2s + ms(150), {1'000, 400, 10}, CodexCounts{1'000, 400, 10});
+    // A counter that started over below the history it came with counts its own turn in full.
+    const std::string restarted = codexThread(t0, "C", "P") + codexCount(t0 + ms(100), {50'000, 40'000, 900}) +
+                                  codexCount(t0 + 1min, {1'200, 200, 30}, CodexCounts{1'200, 200, 30}) +
+                                  codexCount(t0 + 2min, {2'400, 400, 70}, CodexCounts{1'200, 200, 40});
+    // A rate-limit update between two totals is no total.
+    const std::string limits = codexThread(t0, "M") + codexCount(t0 + 1min, {1'000, 0, 10}) + codexLimitsOnly(t0 + 2min) +
+                               codexCount(t0 + 3min, {1'500, 0, 20});
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        // Fresh input, cached input and output, and calls.
+        CodexCounts expected;
+        std::int64_t calls;
+    };
+    const Case cases[] = {
+        {"spawned agent of a newer build", {{"c1.jsonl", spawnedAgent("C1")}}, {16'000, 4'000, 200}, 2},
+        {"two spawned agents", {{"c1.jsonl", spawnedAgent("C1")}, {"c2.jsonl", spawnedAgent("C2")}},
+         {32'000, 8'000, 400}, 4},
+        {"spawned agent of an older build", {{"c.jsonl", ownCounter}}, {600, 400, 10}, 1},
+        {"fork with its parent", {{"p.jsonl", parent}, {"c.jsonl", fork}}, {700, 3'300, 140}, 4},
+        {"fork without its parent", {{"c.jsonl", fork}}, {100, 900, 20}, 1},
+        {"fork of old turns", {{"c.jsonl", oldTurns}}, {2'000, 3'000, 500}, 1},
+        {"resumed, the first rollout unread", {{"s.jsonl", resumed}}, {0, 1'000, 30}, 1},
+        {"counter started over", {{"c.jsonl", restarted}}, {1'000 + 1'000, 200 + 200, 30 + 40}, 2},
+        {"limits between totals", {{"m.jsonl", limits}}, {1'500, 0, 20}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> order(c.files.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        do {
+            for (const bool oneScan : {true, false}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", first file " << c.files[order[0]].first
+                                                << (oneScan ? ", one scan" : ", a scan after each file"));
+                fs::remove_all(home / ".codex");
+                auto usage = scanner();
+                UsageSnapshot snapshot;
+                for (const std::size_t file : order) {
+                    test::writeFile(codexLog(c.files[file].first), c.files[file].second);
+                    if (!oneScan) {
+                        snapshot = usage.scan(8, kUtc, kNow);
+                    }
+                }
+                snapshot = usage.scan(8, kUtc, kNow);
+                const CodexCounts& e = c.expected;
+                EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{e.input, e.output, e.cached, 0}));
+                EXPECT_EQ(snapshot.codex.today.calls, c.calls);
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
+}
+
+// A total at a main rollout's start may be its first response or the first of a copied burst;
+// while the next line can't have been written yet, the line waits for it.
+TEST_F(UsageScannerTest, ATotalAtARolloutsStartWaitsForTheNextLine) {
+    using namespace std::chrono;
+    const TimePoint t0 = kNow - 1h;
+    for (const bool burst : {true, false}) {
+        SCOPED_TRACE(burst ? "a copied burst follows" : "its own response follows");
+        fs::remove_all(home / ".codex");
+        clock = t0 + milliseconds(500);
+        auto usage = scanner();
+        test::writeFile(codexLog("s.jsonl"),
+                        codexThread(t0, "S") + codexCount(t0 + milliseconds(100), {1'000, 600, 50},
+                                                          CodexCounts{1'000, 600, 50}));
+        EXPECT_EQ(usage.scan(8, kUtc, clock).codex.today.calls, 0);
+
+        clock = t0 + 1min;
+        append(codexLog("s.jsonl"), burst ? codexCount(t0 + milliseconds(300), {2'000, 1'400, 90})
+                                          : codexCount(t0 + 40s, {2'000, 1'400, 90}));
+        append(codexLog("s.jsonl"), codexCount(t0 + 50s, {2'500, 1'800, 100}, CodexCounts{500, 400, 10}));
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, clock);
+        EXPECT_EQ(snapshot.codex.today.calls, burst ? 1 : 3);
+        EXPECT_EQ(snapshot.codex.today.tokens, burst ? (TokenUsage{100, 10, 400, 0}) : (TokenUsage{700, 100, 1'800, 0}));
+        // Alone at the end of a file written long ago, it is the rollout's own.
+        EXPECT_EQ(scanner().scan(8, kUtc, clock).codex.today, snapshot.codex.today);
+    }
+}
+
+// A log another file was renamed over is read from its start as the new file, the old one's
+// calls withdrawn; one rewritten in place is read on from where reading stopped.
+TEST_F(UsageScannerTest, ALogRenamedOverIsReadAsANewFile) {
+    const std::string first = claudeLine("msg_a", kNow - 1h, {100, 0, 0, 0});
+    const std::string second = claudeLine("msg_b", kNow - 1h, {20, 0, 0, 0});
+    const std::string third = claudeLine("msg_c", kNow - 1h, {3, 0, 0, 0});
+    auto usage = scanner();
+    test::writeFile(claudeLog("a.jsonl"), first);
+    EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.tokens.input, 100);
+
+    test::writeFile(claudeLog("a.jsonl.new"), second + third);
+    fs::rename(claudeLog("a.jsonl.new"), claudeLog("a.jsonl"));
+    const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens.input, 23);
+    EXPECT_EQ(snapshot.claude.today.calls, 2);
+}
+
+// An aside repeats a reply of the main conversation under a request of its own: it counts only
+// while the main conversation's copy is not read. Its own replies count.
+TEST_F(UsageScannerTest, AnAsideRepeatingAMainReplyCountsItOnce) {
+    const auto sidechain = [](std::string line) {
+        json parsed = json::parse(line);
+        parsed["isSidechain"] = true;
+        return parsed.dump() + "\n";
+    };
+    const std::string a = claudeLine("msg_A", kNow - 40min, {5, 100, 1'000, 200}, "claude-sonnet-4-5", "req_A");
+    const std::string b = claudeLine("msg_B", kNow - 35min, {6, 50, 1'200, 0}, "claude-sonnet-4-5", "req_B");
+    const std::string aside =
+        sidechain(claudeLine("msg_A", kNow - 30min, {5, 100, 1'000, 200}, "claude-sonnet-4-5", "req_X")) +
+        sidechain(claudeLine("msg_C", kNow - 30min, {7, 30, 1'500, 100}, "claude-sonnet-4-5", "req_C"));
+    const fs::path main = claudeLog("s1.jsonl");
+    const fs::path side = claudeLog("s1/subagents/agent-a1.jsonl");
+    const TokenUsage all{18, 180, 3'700, 300};
+    for (const bool mainFirst : {true, false}) {
+        SCOPED_TRACE(mainFirst ? "main conversation read first" : "aside read first");
+        fs::remove_all(home / ".claude");
+        auto usage = scanner();
+        test::writeFile(mainFirst ? main : side, mainFirst ? a + b : aside);
+        usage.scan(8, kUtc, kNow);
+        test::writeFile(mainFirst ? side : main, mainFirst ? aside : a + b);
+        UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.claude.today.calls, 3);
+        EXPECT_EQ(snapshot.claude.today.tokens, all);
+        EXPECT_EQ(scanner().scan(8, kUtc, kNow).claude.today, snapshot.claude.today);
+
+        // Without the main conversation's file, the aside's copy counts in its place.
+        fs::remove(main);
+        snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ(snapshot.claude.today.calls, 2);
+        EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{12, 130, 2'500, 300}));
+    }
+}
+
+// Cache writes kept for an hour cost twice the input rate; the rest the cache-write rate.
+TEST_F(UsageScannerTest, OneHourCacheWritesCostTwiceTheInputRate) {
+    const auto split = [](std::string line, std::int64_t fiveMinutes, std::int64_t hour) {
+        json parsed = json::parse(line);
+        parsed["message"]["usage"]["cache_creation"] = {{"ephemeral_5m_input_tokens", fiveMinutes},
+                                                        {"ephemeral_1h_input_tokens", hour}};
+        return parsed.dump() + "\n";
+    };
+    // Cache-write counts past what a packed entry holds are kept aside with their split.
+    const std::int64_t large = 40'000'000;
+    test::writeFile(claudeLog("a.jsonl"),
+                    split(claudeLine("msg_1", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r1"), 0, 10'000) +
+                        split(claudeLine("msg_2", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r2"), 6'000,
+                              4'000) +
+                        claudeLine("msg_3", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r3") +
+                        split(claudeLine("msg_4", kNow - 20min, {0, 0, 0, large}, "claude-sonnet-4-5", "r4"), 0,
+                              large));
+    const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{0, 0, 0, 30'000 + large}));
+    EXPECT_EQ(snapshot.claude.today.calls, 4);
+    // $3.75 a million for five-minute writes, $6 for one-hour ones.
+    EXPECT_NEAR(snapshot.claude.today.cost, 0.06 + (0.0225 + 0.024) + 0.0375 + 240.0, 1e-9);
+    EXPECT_NEAR(snapshot.claude.hourCost, snapshot.claude.today.cost, 1e-9);
+}
+
+// A log that starts with a byte order mark is read as without it.
+TEST_F(UsageScannerTest, AByteOrderMarkAtALogsStartIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    test::writeFile(claudeLog("a.jsonl"), bom + claudeLine("msg_a", kNow - 1h, {100, 0, 0, 0}));
+    const TimePoint t0 = kNow - 2h;
+    test::writeFile(codexLog("fork.jsonl"), bom + codexThread(t0, "C", "P") +
+                                                codexCount(t0 + std::chrono::milliseconds(100), {1'000, 0, 10}) +
+                                                codexCount(t0 + 1min, {1'500, 0, 20}, CodexCounts{500, 0, 10}));
+    test::writeFile(geminiLog("session-a.jsonl"),
+                    bom + R"({"sessionId":"g1","kind":"main"})" "\n" +
+                        json{{"id", "m1"}, {"timestamp", isoTime(kNow - 1h)}, {"type", "gemini"},
+                             {"tokens", {{"input", 10}, {"output", 4}}}}
+                            .dump() +
+                        "\n");
+    const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.claude.today.tokens.input, 100);
+    // The first line still names the fork, so the copied total counts nothing.
+    EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{500, 10, 0, 0}));
+    EXPECT_EQ(snapshot.gemini.today.tokens, (TokenUsage{10, 4, 0, 0}));
+}
+
+// A count past what the last hour's rate can hold as an integer saturates.
+TEST_F(UsageScannerTest, AnEnormousCountGivesTheLargestHourlyRate) {
+    test::writeFile(codexLog("a.jsonl"), codexCount(kNow - 10min, {0, 0, INT64_MAX}));
+    EXPECT_EQ(scanner().scan(8, kUtc, kNow).codex.hourTokens, INT64_MAX);
+}
+
 TEST_F(UsageScannerTest, CodexLimitsComeFromTheNewestRecordOfAnyFile) {
     test::writeFile(codexLog("a.jsonl"), codexLine(kNow - 30min, 10, 50.0));
     test::writeFile(codexLog("b.jsonl"), codexLine(kNow - 40min, 10, 20.0) + codexLine(kNow - 5min, 20));
@@ -724,6 +1026,52 @@ TEST_F(UsageScannerTest, GeminiChatsAreReadWholeWhenTheyChange) {
     // A new time: read again, and its figures replace the old.
     setModified(geminiLog("session-1.json"), stamp + 1s);
     EXPECT_EQ(usage.scan(8, kUtc, kNow).gemini.today.tokens.output, 15);
+}
+
+// Gemini CLI writes a chat a line a record, in "chats" or, for a subagent, in a folder below it
+// named after the session. A chat kept both ways counts each message once.
+TEST_F(UsageScannerTest, GeminiLineChatsAndSubagentChatsAreRead) {
+    const auto line = [](const json& value) { return value.dump() + "\n"; };
+    const auto turn = [&](const std::string& id, TimePoint at, int input, int output, int cached, int thoughts) {
+        return line({{"id", id},
+                     {"timestamp", isoTime(at)},
+                     {"type", "gemini"},
+                     {"model", "gemini-2.5-pro"},
+                     {"content", "ok"},
+                     {"tokens",
+                      {{"input", input}, {"output", output}, {"cached", cached}, {"thoughts", thoughts}, {"tool", 0},
+                       {"total", input + output + thoughts}}}});
+    };
+    const fs::path chats = home / ".gemini/tmp/0a1b2c/chats";
+    test::writeFile(chats / "session-2025-03-20T10-00-6a1b.jsonl",
+                    line({{"sessionId", "6a1b"}, {"projectHash", "0a1b2c"}, {"startTime", isoTime(kNow - 2h)},
+                          {"lastUpdated", isoTime(kNow - 1h)}, {"kind", "main"}}) +
+                        line({{"id", "u1"}, {"timestamp", isoTime(kNow - 2h)}, {"type", "user"}, {"content", "hi"}}) +
+                        line({{"$set", {{"lastUpdated", isoTime(kNow - 1h)}}}}) +
+                        turn("g1", kNow - 1h, 100, 40, 0, 0));
+    test::writeFile(chats / "6a1b" / "0la501.jsonl",
+                    line({{"sessionId", "6a1b-sub"}, {"kind", "subagent"}}) + turn("s1", kNow - 50min, 50, 20, 10, 5) +
+                        turn("s1", kNow - 50min, 60, 25, 10, 5));
+    // Deeper than a subagent's folder, or a document not directly in "chats": not chats.
+    test::writeFile(chats / "6a1b" / "deeper" / "x.jsonl", turn("d1", kNow - 1h, 1'000, 1'000, 0, 0));
+    test::writeFile(chats / "6a1b" / "y.json", turn("d2", kNow - 1h, 1'000, 1'000, 0, 0));
+    auto usage = scanner();
+    UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.filesScanned, 2);
+    EXPECT_EQ(snapshot.gemini.today.calls, 2);
+    EXPECT_EQ(snapshot.gemini.today.tokens, (TokenUsage{150, 70, 10, 0}));
+
+    // The same chat saved as one document too, with one more message.
+    json messages = json::array({json::parse(turn("g1", kNow - 1h, 100, 40, 0, 0)),
+                                 json::parse(turn("g2", kNow - 30min, 7, 3, 0, 0))});
+    test::writeFile(chats / "session-2025-03-20T10-00-6a1b.json",
+                    json{{"sessionId", "6a1b"}, {"messages", messages}}.dump(2));
+    snapshot = usage.scan(8, kUtc, kNow);
+    EXPECT_EQ(snapshot.filesScanned, 3);
+    EXPECT_EQ(snapshot.gemini.today.calls, 3);
+    EXPECT_EQ(snapshot.gemini.today.tokens, (TokenUsage{157, 73, 10, 0}));
+    // The subagent's turn and the newest one fall in the last hour.
+    EXPECT_EQ(snapshot.gemini.hourTokens, (50 + 30 + 10) + (7 + 3));
 }
 
 TEST_F(UsageScannerTest, AGeminiChatIsReadUpToTheSizeLimit) {
