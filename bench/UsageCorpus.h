@@ -4,6 +4,12 @@
 // repeated events and limits, pretty-printed Gemini chats. Some Claude Code sessions are continued
 // in a new file that first repeats the earlier one; some Codex sessions are resumed in a new rollout
 // that carries the earlier totals on, with or without repeating the earlier lines first.
+// The shapes newer versions write too: Claude Code's one-hour cache writes and asides that repeat a
+// reply of the main conversation; Codex subagents (newer builds inheriting their parent's total and
+// marking their own responses with usage records, older ones counting from zero), forks that copy
+// their parent's history in a burst with or without the parent's rollout, and resumed rollouts whose
+// first rollout is older than a scan reads; Gemini chats written a line a record, with subagent chats
+// beside them; and files that start with a byte order mark.
 #pragma once
 
 #include <algorithm>
@@ -63,16 +69,45 @@ class UsageCorpus {
             const TimePoint end =
                 now - std::chrono::duration_cast<TimePoint::duration>(Seconds(ageHours * 3600));
             const int tool = i % 20 == 0 ? 2 : (i % 4 == 1 ? 1 : 0);
-            Session session = tool == 0   ? claudeSession(home, bytes, end)
-                              : tool == 1 ? codexSession(home, bytes, end)
-                                          : geminiSession(home, bytes, end);
-            written += session.bytes.size();
-            save(session.path, session.bytes, session.last);
+            // A Codex fork without its parent: the parent's rollout is made, never written.
+            const bool orphanFork = tool == 1 && chance(0.05);
+            // A resumed session whose first rollout is older than any scan reads.
+            const bool resumedOld = tool == 1 && !orphanFork && chance(0.05);
+            Session session = tool == 0     ? claudeSession(home, bytes, end)
+                              : tool == 1   ? codexSession(home, bytes, end, !orphanFork && !resumedOld)
+                              : chance(0.5) ? geminiLineSession(home, bytes, end)
+                                            : geminiSession(home, bytes, end);
+            if (resumedOld) {
+                session.last = now - std::chrono::days(40);
+            }
+            if (!orphanFork) {
+                written += saveSession(session);
+            }
+            if (tool == 0 && chance(0.1)) {
+                written += saveSession(asideClaude(session));
+            }
+            if (tool == 1 && !resumedOld) {
+                if (chance(0.1)) {
+                    for (std::size_t agent = between(1, 3); agent > 0; --agent) {
+                        written += saveSession(spawnedCodex(home, session, true));
+                    }
+                }
+                if (chance(0.05)) {
+                    written += saveSession(spawnedCodex(home, session, false));
+                }
+                if (orphanFork || chance(0.1)) {
+                    written += saveSession(forkedCodex(home, session));
+                }
+            }
+            if (resumedOld) {
+                written +=
+                    saveSession(resumedCodex(home, session, now - std::chrono::hours(between(1, 100))));
+            }
             // Now and then a session goes on in a new file, a few hours after it ended.
-            if (tool != 2 && session.last < now - std::chrono::hours(12) && chance(0.15)) {
+            if (tool != 2 && !orphanFork && !resumedOld && session.last < now - std::chrono::hours(12) &&
+                chance(0.15)) {
                 const Session next = tool == 0 ? continuedClaude(session) : resumedCodex(home, session);
-                written += next.bytes.size();
-                save(next.path, next.bytes, next.last);
+                written += saveSession(next);
             }
         }
         return written;
@@ -206,11 +241,31 @@ class UsageCorpus {
         // Codex: the session's running total when the session ended, and where its turns begin.
         std::int64_t total = 0;
         std::size_t turns = 0;
+        // Claude Code: cache writes are kept for an hour (the main conversation of newer versions),
+        // some of them, or none.
+        enum class Writes { fiveMinutes, hour, split } writes = Writes::fiveMinutes;
+        // Claude Code: a reply of the session, as an aside repeats it.
+        struct Reply {
+            std::string messageId;
+            TokenUsage usage;
+            std::int64_t hourWrites = 0;
+            std::string line;
+        };
+        std::optional<Reply> reply;
+        // Codex: a usage record comes before each response's token count (newer builds).
+        bool records = false;
+        // Gemini: subagent chats saved beside the session's.
+        std::vector<std::pair<fs::path, std::string>> beside;
+        // The file starts with a byte order mark.
+        bool marked = false;
     };
 
     // ---- what a scan should count
 
     void expect(std::size_t tool, TimePoint at, const TokenUsage& tokens, double cost) {
+        if (!counting_) {
+            return;
+        }
         // The time as written, to the millisecond.
         const auto milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
@@ -221,8 +276,8 @@ class UsageCorpus {
         figures.calls += 1;
         figures.cost += cost;
     }
-    void expectClaude(TimePoint at, const TokenUsage& tokens) {
-        expect(0, at, tokens, Pricing::cost(tokens, kClaudeModel));
+    void expectClaude(TimePoint at, const TokenUsage& tokens, std::int64_t hourWrites = 0) {
+        expect(0, at, tokens, Pricing::cost(tokens, kClaudeModel, hourWrites));
     }
 
     static constexpr const char* kClaudeModel = "claude-sonnet-4-5-20250929";
@@ -296,19 +351,40 @@ class UsageCorpus {
                R"("sessionId":")" + session.id + R"(","version":"2.0.14","gitBranch":"main",)";
     }
 
+    std::string assistantText(const Session& session, const std::string& messageId,
+                              const std::string& requestId, const std::string& content,
+                              const TokenUsage& usage, std::int64_t hourWrites, bool sidechain = false) {
+        std::string common = claudeCommon(session);
+        if (sidechain) {
+            common.replace(common.find("\"isSidechain\":false"), 19, "\"isSidechain\":true");
+        }
+        return "{" + common + R"("message":{"id":")" + messageId +
+               R"(","type":"message","role":"assistant","model":")" + kClaudeModel + R"(","content":[)" +
+               content + R"(],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" +
+               std::to_string(usage.input) + R"(,"cache_creation_input_tokens":)" +
+               std::to_string(usage.cacheWrite) + R"(,"cache_read_input_tokens":)" +
+               std::to_string(usage.cacheRead) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
+               std::to_string(usage.cacheWrite - hourWrites) + R"(,"ephemeral_1h_input_tokens":)" +
+               std::to_string(hourWrites) + R"(},"output_tokens":)" + std::to_string(usage.output) +
+               R"(,"service_tier":"standard"}},"requestId":")" + requestId +
+               R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" +
+               test::isoTime(session.at) + "\"}\n";
+    }
+
     void assistantLine(Session& session, const std::string& messageId, const std::string& requestId,
-                       const std::string& content, const TokenUsage& usage) {
-        session.bytes +=
-            "{" + claudeCommon(session) + R"("message":{"id":")" + messageId +
-            R"(","type":"message","role":"assistant","model":")" + kClaudeModel + R"(","content":[)" +
-            content + R"(],"stop_reason":null,"stop_sequence":null,"usage":{"input_tokens":)" +
-            std::to_string(usage.input) + R"(,"cache_creation_input_tokens":)" +
-            std::to_string(usage.cacheWrite) + R"(,"cache_read_input_tokens":)" +
-            std::to_string(usage.cacheRead) + R"(,"cache_creation":{"ephemeral_5m_input_tokens":)" +
-            std::to_string(usage.cacheWrite) + R"(,"ephemeral_1h_input_tokens":0},"output_tokens":)" +
-            std::to_string(usage.output) + R"(,"service_tier":"standard"}},"requestId":")" + requestId +
-            R"(","type":"assistant","uuid":")" + uuid() + R"(","timestamp":")" + test::isoTime(session.at) +
-            "\"}\n";
+                       const std::string& content, const TokenUsage& usage, std::int64_t hourWrites = 0) {
+        session.bytes += assistantText(session, messageId, requestId, content, usage, hourWrites);
+    }
+
+    std::int64_t hourWritesOf(const Session& session, std::int64_t cacheWrite) {
+        switch (session.writes) {
+        case Session::Writes::hour:
+            return cacheWrite;
+        case Session::Writes::split:
+            return cacheWrite / 3;
+        default:
+            return 0;
+        }
     }
 
     void claudeTurn(Session& session, int turns) {
@@ -343,10 +419,19 @@ class UsageCorpus {
                         R"("}})";
                 }
                 // Streamed: every block but the last carries a placeholder output count.
+                const std::int64_t hourWrites = hourWritesOf(session, cacheWrite);
                 assistantLine(session, messageId, requestId, content,
-                              {input, last ? output : 1, cacheRead, cacheWrite});
+                              {input, last ? output : 1, cacheRead, cacheWrite}, hourWrites);
                 if (last) {
-                    expectClaude(session.at, {input, output, cacheRead, cacheWrite});
+                    expectClaude(session.at, {input, output, cacheRead, cacheWrite}, hourWrites);
+                    if (!session.reply || chance(0.1)) {
+                        session.reply = Session::Reply{
+                            messageId,
+                            {input, output, cacheRead, cacheWrite},
+                            hourWrites,
+                            assistantText(session, messageId, "req_011C" + base62(20), "",
+                                          {input, output, cacheRead, cacheWrite}, hourWrites, true)};
+                    }
                 }
                 advance(session, uniform(0.5, 8));
             }
@@ -381,9 +466,39 @@ class UsageCorpus {
         return session;
     }
 
+    // An aside of a session: a side conversation in the session's folder that first repeats one of
+    // its replies under a request of its own, then adds replies of its own.
+    Session asideClaude(const Session& main) {
+        Session aside;
+        aside.id = main.id;
+        aside.path =
+            main.path.parent_path() / main.path.stem() / "subagents" / ("agent-a" + hex(16) + ".jsonl");
+        aside.at = main.last;
+        if (main.reply) {
+            aside.bytes += main.reply->line;
+        }
+        for (int replies = static_cast<int>(between(1, 4)); replies > 0; --replies) {
+            advance(aside, uniform(2, 30));
+            const TokenUsage usage{static_cast<std::int64_t>(between(3, 40)),
+                                   static_cast<std::int64_t>(between(50, 2'000)),
+                                   static_cast<std::int64_t>(between(5'000, 50'000)),
+                                   static_cast<std::int64_t>(between(0, 4'000))};
+            aside.bytes +=
+                assistantText(aside, "msg_01" + base62(22), "req_011C" + base62(20), "", usage, 0, true);
+            expectClaude(aside.at, usage);
+        }
+        aside.last = aside.at;
+        return aside;
+    }
+
     Session claudeSession(const fs::path& home, std::size_t bytes, TimePoint end) {
         Session session;
         session.id = uuid();
+        const double writes = uniform(0, 1);
+        session.writes = writes < 0.4   ? Session::Writes::hour
+                         : writes < 0.5 ? Session::Writes::split
+                                        : Session::Writes::fiveMinutes;
+        session.marked = chance(0.02);
         session.path = home / ".claude/projects" / ("-home-dev-project-" + std::to_string(random_() % 40)) /
                        (session.id + ".jsonl");
         session.at = start(bytes, end);
@@ -448,6 +563,12 @@ class UsageCorpus {
             std::to_string(between(1, 60)) + R"(.0,"window_minutes":10080,"resets_in_seconds":)" +
             std::to_string(between(3'600, 600'000)) + "}}}";
         advance(session, uniform(1, 20));
+        if (session.records) {
+            session.bytes += R"({"timestamp":")" + test::isoTime(session.at) +
+                             R"(","type":"token_usage_record","payload":{"thread_id":")" + session.id +
+                             R"(","response_id":"resp_)" + base62(24) + R"(","usage":)" +
+                             usageOf(turnInput, turnCached, turnOutput) + "}}\n";
+        }
         session.bytes += codexEvent(session, "event_msg", tokenCount);
         expect(1, session.at, {turnInput - turnCached, turnOutput, turnCached, 0}, 0);
         ++session.turns;
@@ -461,8 +582,41 @@ class UsageCorpus {
         advance(session, uniform(5, 60));
     }
 
+    // The usage objects of a Codex running total.
+    static std::string codexTotals(std::int64_t total) {
+        const std::string usage = R"({"input_tokens":)" + std::to_string(total) +
+                                  R"(,"cached_input_tokens":)" + std::to_string(total * 7 / 10) +
+                                  R"(,"output_tokens":)" + std::to_string(total / 20) + "}";
+        return R"({"type":"token_count","info":{"total_token_usage":)" + usage + R"(,"last_token_usage":)" +
+               usage + "}}";
+    }
+
+    // The lines of a rollout after its first, stamped again a millisecond apart from `at`, as a fork
+    // or a resume copies them: without the usage records, which mark a thread's own responses.
+    // `at` ends after the last.
+    static std::string restamped(const std::string& bytes, TimePoint& at) {
+        std::string copy;
+        copy.reserve(bytes.size());
+        const std::string prefix = R"({"timestamp":")";
+        std::size_t start = bytes.find('\n') + 1;
+        while (start < bytes.size()) {
+            const std::size_t end = bytes.find('\n', start) + 1;
+            std::string line = bytes.substr(start, end - start);
+            start = end;
+            if (line.find(R"("type":"token_usage_record")") != std::string::npos) {
+                continue;
+            }
+            if (line.starts_with(prefix)) {
+                line.replace(prefix.size(), 24, test::isoTime(at));
+            }
+            copy += line;
+            at += std::chrono::milliseconds(1);
+        }
+        return copy;
+    }
+
     // Names a rollout of the session after its start and writes its first line.
-    void codexRollout(const fs::path& home, Session& session) {
+    void codexRollout(const fs::path& home, Session& session, const std::string& origin = "") {
         const std::string stamp = test::isoTime(session.at);
         const std::string day = stamp.substr(0, 10);
         std::string name = "rollout-" + stamp.substr(0, 19) + "-" + session.id + ".jsonl";
@@ -471,19 +625,100 @@ class UsageCorpus {
             home / ".codex/sessions" / day.substr(0, 4) / day.substr(5, 2) / day.substr(8, 2) / name;
         session.bytes += codexEvent(
             session, "session_meta",
-            R"({"id":")" + session.id + R"(","timestamp":")" + stamp +
-                R"(","cwd":"/home/dev/project","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")" +
+            R"({"id":")" + session.id + R"(","timestamp":")" + stamp + "\"," + origin +
+                R"("cwd":"/home/dev/project","originator":"codex_cli_rs","cli_version":"0.46.0","instructions":")" +
                 prose(6'000) + "\"}");
     }
 
-    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+    // A session of its own; one that is `counted` adds to what a scan should find. Two turns at
+    // least, so that a resume's copy of them is a burst.
+    Session codexSession(const fs::path& home, std::size_t bytes, TimePoint end, bool counted = true) {
         Session session;
         session.id = uuid();
         session.at = start(bytes, end);
+        session.marked = chance(0.02);
+        session.records = chance(0.5);
         codexRollout(home, session);
         codexTotal_ = 0;
         session.begin = session.at;
-        while (session.bytes.size() < bytes) {
+        counting_ = counted;
+        while (session.bytes.size() < bytes || session.turns < 2) {
+            codexTurnLines(session);
+        }
+        counting_ = true;
+        session.last = session.at;
+        session.total = codexTotal_;
+        return session;
+    }
+
+    // A subagent the session spawned before it ended: a newer build's starts with its parent's
+    // total at one instant and marks its responses with usage records; an older build's counts
+    // from zero.
+    Session spawnedCodex(const fs::path& home, const Session& parent, bool newer) {
+        Session agent;
+        agent.id = uuid();
+        agent.at = parent.last - std::chrono::minutes(between(1, 30));
+        agent.records = newer;
+        codexRollout(home, agent,
+                     (newer ? R"("forked_from_id":")" + parent.id + "\"," : std::string()) +
+                         R"("source":{"subagent":{"thread_spawn":{"parent_thread_id":")" + parent.id +
+                         R"(","depth":1,"agent_role":"explorer"}}},)");
+        agent.bytes +=
+            codexEvent(agent, "turn_context", R"({"cwd":"/home/dev/project","model":"gpt-5-codex"})");
+        if (newer) {
+            agent.bytes += codexEvent(agent, "event_msg", codexTotals(parent.total));
+            codexTotal_ = parent.total;
+        } else {
+            advance(agent, 1);
+            codexTotal_ = 0;
+        }
+        for (std::size_t turn = between(1, 6); turn > 0; --turn) {
+            codexTurnLines(agent);
+        }
+        agent.last = agent.at;
+        agent.total = codexTotal_;
+        return agent;
+    }
+
+    // A fork of the session: its history copied in a burst at the fork, sometimes after the
+    // parent's own first line, then turns of its own.
+    Session forkedCodex(const fs::path& home, const Session& parent) {
+        Session fork;
+        fork.id = uuid();
+        fork.at = parent.last + std::chrono::minutes(between(1, 120));
+        fork.marked = chance(0.05);
+        codexRollout(home, fork, R"("forked_from_id":")" + parent.id + R"(","source":"cli",)");
+        fork.records = parent.records;
+        TimePoint copied = fork.at + std::chrono::milliseconds(between(20, 200));
+        if (chance(0.5)) {
+            std::string meta = parent.bytes.substr(0, parent.bytes.find('\n') + 1);
+            meta.replace(14, 24, test::isoTime(fork.at + std::chrono::milliseconds(1)));
+            fork.bytes += meta;
+        }
+        fork.bytes += restamped(parent.bytes, copied);
+        fork.at = copied + std::chrono::seconds(2);
+        codexTotal_ = parent.total;
+        for (std::size_t turn = between(1, 8); turn > 0; --turn) {
+            codexTurnLines(fork);
+        }
+        fork.last = fork.at;
+        fork.total = codexTotal_;
+        return fork;
+    }
+
+    // The session resumed at `at`, long after its first rollout, which copies its history again
+    // in a burst at the resume.
+    Session resumedCodex(const fs::path& home, const Session& earlier, TimePoint at) {
+        Session session;
+        session.id = earlier.id;
+        session.at = at;
+        session.records = earlier.records;
+        codexRollout(home, session);
+        TimePoint copied = at + std::chrono::milliseconds(100);
+        session.bytes += restamped(earlier.bytes, copied);
+        session.at = copied + std::chrono::seconds(3);
+        codexTotal_ = earlier.total;
+        for (std::size_t turn = between(1, 10); turn > 0; --turn) {
             codexTurnLines(session);
         }
         session.last = session.at;
@@ -498,9 +733,19 @@ class UsageCorpus {
         session.id = earlier.id;
         session.at =
             earlier.last + std::chrono::duration_cast<TimePoint::duration>(Seconds(uniform(1, 6) * 3600));
+        session.records = earlier.records;
         codexRollout(home, session);
         if (chance(0.5)) {
-            session.bytes += earlier.bytes.substr(earlier.bytes.find('\n') + 1);
+            // Copied history carries no usage records.
+            std::size_t start = earlier.bytes.find('\n') + 1;
+            while (start < earlier.bytes.size()) {
+                const std::size_t end = earlier.bytes.find('\n', start) + 1;
+                const std::string_view line = std::string_view(earlier.bytes).substr(start, end - start);
+                if (line.find(R"("type":"token_usage_record")") == std::string_view::npos) {
+                    session.bytes += line;
+                }
+                start = end;
+            }
         }
         codexTotal_ = earlier.total;
         for (std::size_t turn = between(3, 30); turn > 0; --turn) {
@@ -572,6 +817,82 @@ class UsageCorpus {
         return session;
     }
 
+    // A chat as Gemini CLI writes it since spring 2026, a record a line: its metadata, then
+    // messages, now and then a metadata update, a rewind or a turn written again with its final
+    // figures; some with subagent chats in a folder named after the session.
+    Session geminiLineSession(const fs::path& home, std::size_t bytes, TimePoint end) {
+        Session session;
+        session.id = uuid();
+        session.at = start(bytes, end);
+        session.marked = chance(0.05);
+        bytes = std::min<std::size_t>(bytes, 8'000'000);
+        const fs::path chats = home / ".gemini/tmp" / hex(64) / "chats";
+        std::string name =
+            "session-" + test::isoTime(session.at).substr(0, 16) + "-" + session.id.substr(0, 8) + ".jsonl";
+        std::replace(name.begin(), name.end(), ':', '-');
+        session.path = chats / name;
+        const auto line = [](const json& value) { return value.dump() + "\n"; };
+        const auto metadata = [&](const std::string& id, const char* kind) {
+            return line({{"sessionId", id},
+                         {"projectHash", hex(64)},
+                         {"startTime", test::isoTime(session.at)},
+                         {"lastUpdated", test::isoTime(session.at)},
+                         {"kind", kind}});
+        };
+        const auto turns = [&](Session& chat, std::size_t size) {
+            std::string text;
+            while (text.size() < size) {
+                const std::string question = prose(between(100, 1'500));
+                text += line({{"id", uuid()},
+                              {"timestamp", test::isoTime(chat.at)},
+                              {"type", "user"},
+                              {"content", question}});
+                advance(chat, uniform(2, 30));
+                const std::string id = uuid();
+                const auto input = static_cast<std::int64_t>(between(2'000, 60'000));
+                const auto output = static_cast<std::int64_t>(between(50, 3'000));
+                const auto message = [&](std::int64_t in, std::int64_t out) {
+                    return line({{"id", id},
+                                 {"timestamp", test::isoTime(chat.at)},
+                                 {"type", "gemini"},
+                                 {"content", prose(between(500, 4'000))},
+                                 {"tokens",
+                                  {{"input", in},
+                                   {"output", out},
+                                   {"cached", in / 2},
+                                   {"thoughts", out / 3},
+                                   {"tool", 0},
+                                   {"total", in + out + out / 3}}},
+                                 {"model", "gemini-2.5-pro"}});
+                };
+                if (chance(0.1)) {
+                    // Written while it streamed, then again with its final figures.
+                    text += message(input / 2, output / 2);
+                }
+                text += message(input, output);
+                expect(2, chat.at, {input - input / 2, output + output / 3, input / 2, 0}, 0);
+                if (chance(0.1)) {
+                    text += line({{"$set", {{"lastUpdated", test::isoTime(chat.at)}}}});
+                }
+                if (chance(0.03)) {
+                    text += line({{"$rewindTo", id}});
+                }
+                advance(chat, uniform(5, 60));
+            }
+            return text;
+        };
+        session.bytes = metadata(session.id, "main") + turns(session, bytes);
+        for (std::size_t agent = chance(0.2) ? between(1, 3) : 0; agent > 0; --agent) {
+            Session sub;
+            sub.at = session.at;
+            const std::string id = base62(6);
+            session.beside.emplace_back(chats / session.id / (id + ".jsonl"),
+                                        metadata(id, "subagent") + turns(sub, between(2'000, 40'000)));
+        }
+        session.last = session.at;
+        return session;
+    }
+
     // ---- files
 
     // A session's start, so that it ends near `end` at a working pace of about 1 MB an hour.
@@ -605,8 +926,22 @@ class UsageCorpus {
         close(out, path, modified);
     }
 
+    // Saves a session's file, and the subagent chats of a Gemini session; gives the bytes written.
+    std::uint64_t saveSession(const Session& session) {
+        const std::string mark = session.marked ? "\xEF\xBB\xBF" : "";
+        save(session.path, mark + session.bytes, session.last);
+        std::uint64_t written = mark.size() + session.bytes.size();
+        for (const auto& [path, bytes] : session.beside) {
+            save(path, bytes, session.last);
+            written += bytes.size();
+        }
+        return written;
+    }
+
     std::mt19937_64 random_;
     std::int64_t codexTotal_ = 0;
+    // Whether what is made now adds to what a scan should find.
+    bool counting_ = true;
     Expected expected_;
 };
 

@@ -103,7 +103,8 @@ class MessageFinder {
 
     // Messages of the document, in the order their objects begin; nothing when the bytes are not
     // one JSON document whose top level is an object or an array. A metadata update holds none.
-    std::optional<std::vector<GeminiRecord>> find(std::string_view bytes, std::optional<std::string>& sessionId) {
+    std::optional<std::vector<GeminiRecord>> find(std::string_view bytes,
+                                                  std::optional<std::string>& sessionId) {
         *this = MessageFinder{};
         if (!json::sax_parse(bytes.begin(), bytes.end(), this) || !container_) {
             return std::nullopt;
@@ -241,7 +242,18 @@ class MessageFinder {
 
   private:
     enum class Kind : std::uint8_t { array, object, tokens };
-    enum class Slot : std::uint8_t { none, id, timestamp, model, tokens, input, output, cached, thoughts, session };
+    enum class Slot : std::uint8_t {
+        none,
+        id,
+        timestamp,
+        model,
+        tokens,
+        input,
+        output,
+        cached,
+        thoughts,
+        session
+    };
 
     static constexpr std::uint32_t noCandidate = UINT32_MAX;
 
@@ -382,7 +394,8 @@ class TreeFinder {
 
     explicit TreeFinder(simdjson::dom::parser& parser) : parser_(parser) {}
 
-    Outcome find(std::string_view bytes, std::vector<GeminiRecord>& records, std::optional<std::string>& sessionId) {
+    Outcome find(std::string_view bytes, std::vector<GeminiRecord>& records,
+                 std::optional<std::string>& sessionId) {
         records.clear();
         sessionId.reset();
         Element root;

@@ -9,7 +9,8 @@ double ModelRate::cost(const TokenUsage& usage) const {
 }
 
 double ModelRate::cost(const TokenUsage& usage, std::int64_t hourCacheWrite) const {
-    const std::int64_t hour = std::clamp<std::int64_t>(hourCacheWrite, 0, std::max<std::int64_t>(usage.cacheWrite, 0));
+    const std::int64_t hour =
+        std::clamp<std::int64_t>(hourCacheWrite, 0, std::max<std::int64_t>(usage.cacheWrite, 0));
     double sum = static_cast<double>(usage.input) * input + static_cast<double>(usage.output) * output +
                  static_cast<double>(usage.cacheRead) * cacheRead +
                  static_cast<double>(usage.cacheWrite - hour) * cacheWrite;

@@ -164,6 +164,78 @@ bool containsBytes(std::string_view text, std::string_view needle, std::size_t a
     return false;
 }
 
+// Whether a 'k' at `p` begins a quoted "token_count", "token_usage_record" or "task_started":
+// "token_ has its 'k' three bytes before the underscore, "task_started" one byte before.
+bool turnWordAt(std::string_view text, std::size_t p) {
+    const auto at = [&](std::size_t start, std::string_view word) {
+        return start + word.size() <= text.size() && text.compare(start, word.size(), word) == 0;
+    };
+    if (p >= 3 && at(p - 3, "\"token_")) {
+        return at(p + 4, "count\"") || at(p + 4, "usage_record\"");
+    }
+    return p >= 4 && at(p - 4, "\"task_started\"");
+}
+
+#ifdef __x86_64__
+// The 'k's among the 32 positions from p that have an underscore one or three bytes after them.
+__attribute__((target("avx2"))) unsigned wideTurnCandidates(const char* s, std::size_t p) {
+    const __m256i k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + p + 1));
+    const __m256i third = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + p + 3));
+    const __m256i underscore = _mm256_set1_epi8('_');
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(k, _mm256_set1_epi8('k')),
+        _mm256_or_si256(_mm256_cmpeq_epi8(next, underscore), _mm256_cmpeq_epi8(third, underscore)))));
+}
+
+__attribute__((target("avx2"))) bool wideTurnWords(std::string_view text, std::size_t& p) {
+    const char* s = text.data();
+    for (; p + 32 + 3 <= text.size(); p += 32) {
+        for (unsigned mask = wideTurnCandidates(s, p); mask != 0; mask &= mask - 1) {
+            if (turnWordAt(text, p + static_cast<unsigned>(__builtin_ctz(mask)))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+#endif
+
+// One pass over the line for the words of a rollout's turns, whose lines a scan reads: most lines
+// of a rollout have none, and every byte of those is looked at.
+bool containsTurnWord(std::string_view text) {
+    std::size_t p = 0;
+#ifdef __x86_64__
+    if (hasAvx2() && wideTurnWords(text, p)) {
+        return true;
+    }
+#endif
+#ifdef __SSE2__
+    const char* s = text.data();
+    const __m128i k = _mm_set1_epi8('k');
+    const __m128i underscore = _mm_set1_epi8('_');
+    for (; p + 16 + 3 <= text.size(); p += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 3));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                 _mm_and_si128(_mm_cmpeq_epi8(here, k), _mm_or_si128(_mm_cmpeq_epi8(next, underscore),
+                                                                     _mm_cmpeq_epi8(third, underscore)))));
+             mask != 0; mask &= mask - 1) {
+            if (turnWordAt(text, p + static_cast<unsigned>(__builtin_ctz(mask)))) {
+                return true;
+            }
+        }
+    }
+#endif
+    for (; p < text.size(); ++p) {
+        if (text[p] == 'k' && turnWordAt(text, p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- JSON lines
 
 // Values read from a line. A member of the wrong type reads as absent; a value that is not valid
@@ -419,8 +491,8 @@ std::optional<TokenUsage> codexUsage(LineValues& values, od::value& value) {
         return std::nullopt;
     }
     // Tokens written to the cache are reported inside the input, as cached ones are.
-    return TokenUsage{std::max<std::int64_t>(0, subtractCounts(subtractCounts(input, cached), cacheWrite)), output,
-                      cached, cacheWrite};
+    return TokenUsage{std::max<std::int64_t>(0, subtractCounts(subtractCounts(input, cached), cacheWrite)),
+                      output, cached, cacheWrite};
 }
 
 } // namespace
@@ -559,8 +631,8 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
                                     counts.cacheWrite = values.count(count);
                                 } else if (name == "cache_creation") {
                                     std::int64_t hour = 0;
-                                    const bool split =
-                                        values.members(count, [&](std::string_view lifetime, od::value& tokens) {
+                                    const bool split = values.members(
+                                        count, [&](std::string_view lifetime, od::value& tokens) {
                                             if (lifetime == "ephemeral_1h_input_tokens") {
                                                 hour = values.count(tokens);
                                             }
@@ -585,8 +657,8 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
         if (requestId) {
             key += *requestId;
         }
-        ClaudeRecord record{*timestamp, model ? std::move(*model) : std::string("unknown"), counts, std::move(key),
-                            shared};
+        ClaudeRecord record{*timestamp, model ? std::move(*model) : std::string("unknown"), counts,
+                            std::move(key), shared};
         record.hourCacheWrite = std::min(hourWrites.value_or(0), counts.cacheWrite);
         record.sidechain = sidechain;
         record.messageIdLength = messageIdLength;
@@ -621,67 +693,68 @@ struct CodexLine {
 
 std::optional<CodexLine> readCodexLine(std::string_view line) {
     CodexLine read;
-    const bool readable = readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
-        if (key == "timestamp") {
-            read.timestamp = UsageParser::date(values.text(value));
-        } else if (key == "type") {
-            const auto type = values.stringView(value);
-            read.sessionMeta = type == "session_meta";
-            read.rootUsageRecord = type == "token_usage_record";
-        } else if (key == "thread_id") {
-            read.rootThread = values.text(value);
-        } else if (key == "payload") {
-            CodexLine fresh;
-            fresh.timestamp = read.timestamp;
-            fresh.sessionMeta = read.sessionMeta;
-            fresh.rootUsageRecord = read.rootUsageRecord;
-            fresh.rootThread = std::move(read.rootThread);
-            read = std::move(fresh);
-            read.payloadObject = values.members(value, [&](std::string_view field, od::value& member) {
-                if (field == "type") {
-                    read.payloadType = values.text(member);
-                } else if (field == "id") {
-                    read.id = values.text(member);
-                } else if (field == "forked_from_id") {
-                    const auto parent = values.stringView(member);
-                    read.forked = parent && !parent->empty();
-                } else if (field == "source") {
-                    bool subagent = false;
-                    values.members(member, [&](std::string_view name, od::value&) {
-                        subagent = subagent || name == "subagent";
-                    });
-                    read.spawned = subagent;
-                } else if (field == "started_at") {
-                    read.startedAt = values.number(member);
-                } else if (field == "thread_id") {
-                    read.payloadThread = values.text(member);
-                } else if (field == "info") {
-                    read.total = {};
-                    read.hasTotal = false;
-                    read.last.reset();
-                    values.members(member, [&](std::string_view name, od::value& info) {
-                        if (name == "total_token_usage") {
-                            const auto total = codexUsage(values, info);
-                            read.total = total.value_or(TokenUsage{});
-                            read.hasTotal = total.has_value();
-                        } else if (name == "last_token_usage") {
-                            read.last = codexUsage(values, info);
-                        }
-                    });
-                } else if (field == "rate_limits") {
-                    read.primary = {};
-                    read.secondary = {};
-                    values.members(member, [&](std::string_view name, od::value& window) {
-                        if (name == "primary") {
-                            read.primary.read(values, window);
-                        } else if (name == "secondary") {
-                            read.secondary.read(values, window);
-                        }
-                    });
-                }
-            });
-        }
-    });
+    const bool readable =
+        readObjectLine(line, [&](LineValues& values, std::string_view key, od::value& value) {
+            if (key == "timestamp") {
+                read.timestamp = UsageParser::date(values.text(value));
+            } else if (key == "type") {
+                const auto type = values.stringView(value);
+                read.sessionMeta = type == "session_meta";
+                read.rootUsageRecord = type == "token_usage_record";
+            } else if (key == "thread_id") {
+                read.rootThread = values.text(value);
+            } else if (key == "payload") {
+                CodexLine fresh;
+                fresh.timestamp = read.timestamp;
+                fresh.sessionMeta = read.sessionMeta;
+                fresh.rootUsageRecord = read.rootUsageRecord;
+                fresh.rootThread = std::move(read.rootThread);
+                read = std::move(fresh);
+                read.payloadObject = values.members(value, [&](std::string_view field, od::value& member) {
+                    if (field == "type") {
+                        read.payloadType = values.text(member);
+                    } else if (field == "id") {
+                        read.id = values.text(member);
+                    } else if (field == "forked_from_id") {
+                        const auto parent = values.stringView(member);
+                        read.forked = parent && !parent->empty();
+                    } else if (field == "source") {
+                        bool subagent = false;
+                        values.members(member, [&](std::string_view name, od::value&) {
+                            subagent = subagent || name == "subagent";
+                        });
+                        read.spawned = subagent;
+                    } else if (field == "started_at") {
+                        read.startedAt = values.number(member);
+                    } else if (field == "thread_id") {
+                        read.payloadThread = values.text(member);
+                    } else if (field == "info") {
+                        read.total = {};
+                        read.hasTotal = false;
+                        read.last.reset();
+                        values.members(member, [&](std::string_view name, od::value& info) {
+                            if (name == "total_token_usage") {
+                                const auto total = codexUsage(values, info);
+                                read.total = total.value_or(TokenUsage{});
+                                read.hasTotal = total.has_value();
+                            } else if (name == "last_token_usage") {
+                                read.last = codexUsage(values, info);
+                            }
+                        });
+                    } else if (field == "rate_limits") {
+                        read.primary = {};
+                        read.secondary = {};
+                        values.members(member, [&](std::string_view name, od::value& window) {
+                            if (name == "primary") {
+                                read.primary.read(values, window);
+                            } else if (name == "secondary") {
+                                read.secondary.read(values, window);
+                            }
+                        });
+                    }
+                });
+            }
+        });
     if (!readable) {
         return std::nullopt;
     }
@@ -689,7 +762,8 @@ std::optional<CodexLine> readCodexLine(std::string_view line) {
 }
 
 CodexRecord codexRecord(const CodexLine& read, TimePoint timestamp) {
-    CodexRecord record{timestamp, read.total, std::nullopt, std::nullopt, std::nullopt, {}, read.last, read.hasTotal};
+    CodexRecord record{timestamp,    read.total, std::nullopt, std::nullopt,
+                       std::nullopt, {},         read.last,    read.hasTotal};
     for (const CodexWindow* window : {&read.primary, &read.secondary}) {
         if (!window->present) {
             continue;
@@ -699,9 +773,10 @@ CodexRecord codexRecord(const CodexLine& read, TimePoint timestamp) {
         }
     }
     // Shortest first; a window without a length counts as longer than any.
-    std::stable_sort(record.windows.begin(), record.windows.end(), [](const QuotaWindow& a, const QuotaWindow& b) {
-        return a.minutes && (!b.minutes || *a.minutes < *b.minutes);
-    });
+    std::stable_sort(record.windows.begin(), record.windows.end(),
+                     [](const QuotaWindow& a, const QuotaWindow& b) {
+                         return a.minutes && (!b.minutes || *a.minutes < *b.minutes);
+                     });
     if (read.primary.present) {
         record.usedPercent = read.primary.usedPercent;
         record.windowMinutes = read.primary.minutes;
@@ -727,11 +802,12 @@ std::optional<CodexRecord> UsageParser::codex(std::string_view line) {
     }
 }
 
+bool UsageParser::mightBeCodexTurnEvent(std::string_view line) {
+    return containsTurnWord(line);
+}
+
 bool UsageParser::mightBeCodexEvent(std::string_view line) {
-    // "token_ finds both the token count and the usage record.
-    return containsBytes(line, "\"token_", 3, 6, From::start) ||
-           containsBytes(line, "\"task_started\"", 4, 5, From::start) ||
-           containsBytes(line, "\"session_meta\"", 1, 9, From::start);
+    return containsTurnWord(line) || containsBytes(line, "\"session_meta\"", 1, 9, From::start);
 }
 
 std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {

@@ -31,6 +31,8 @@ std::optional<std::string> codexSession(std::string_view line);
 // A Codex rollout line that says whose its usage is: the thread's "session_meta", a turn's
 // "task_started", a "token_usage_record" or a "token_count". A cheap byte test comes first.
 bool mightBeCodexEvent(std::string_view line);
+// The same test for any line but a rollout's first, which alone may name the thread.
+bool mightBeCodexTurnEvent(std::string_view line);
 std::optional<CodexEvent> codexEvent(std::string_view line);
 
 // A whole Gemini CLI chat file: one JSON document, or one document per line (the first holding

@@ -76,11 +76,12 @@ void UsageCopies::setTokens(Copy& copy, const TokenUsage& tokens, std::int64_t h
     const std::int64_t counts[4] = {tokens.input, tokens.output, tokens.cacheRead, tokens.cacheWrite};
     hourWrites = std::clamp<std::int64_t>(hourWrites, 0, std::max<std::int64_t>(tokens.cacheWrite, 0));
     // Cache writes are mostly all of one lifetime, which a flag tells; a split is kept aside.
-    const bool fits = std::all_of(std::begin(counts), std::end(counts),
-                                  [](std::int64_t count) {
-                                      return count >= 0 && static_cast<std::uint64_t>(count) < Copy::kCountLimit;
-                                  }) &&
-                      (hourWrites == 0 || hourWrites == tokens.cacheWrite);
+    const bool fits =
+        std::all_of(std::begin(counts), std::end(counts),
+                    [](std::int64_t count) {
+                        return count >= 0 && static_cast<std::uint64_t>(count) < Copy::kCountLimit;
+                    }) &&
+        (hourWrites == 0 || hourWrites == tokens.cacheWrite);
     if (copy.has(wide)) {
         wide_.erase({copy.key(), copy.file()});
     }

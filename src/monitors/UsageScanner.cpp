@@ -504,7 +504,7 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
             const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
             const std::string_view line(data + start, feed - start);
             if (line.size() > longLine && !reader.longLine.owns_lock() &&
-                (claude ? UsageParser::mightBeClaudeUsage(line) : UsageParser::mightBeCodexEvent(line))) {
+                (claude ? UsageParser::mightBeClaudeUsage(line) : UsageParser::mightBeCodexTurnEvent(line))) {
                 // Reading it as JSON takes memory of its size again.
                 reader.longLine = std::unique_lock(longLineMutex_);
             }
@@ -556,14 +556,18 @@ void UsageScanner::ingest(std::string_view line, std::uint64_t offset, bool clau
         return;
     }
     const TimePoint clockNow = clock_();
-    reader.pending.push_back(Pending{claudeKey(*record), record->timestamp, calendar.startOfDay(record->timestamp),
-                                     record->usage, record->hourCacheWrite, rateIndex(record->model), true,
+    reader.pending.push_back(Pending{claudeKey(*record), record->timestamp,
+                                     calendar.startOfDay(record->timestamp), record->usage,
+                                     record->hourCacheWrite, rateIndex(record->model), true,
                                      record->sharedAcrossLogs, record->timestamp > clockNow - kRecentWindow,
                                      record->timestamp > clockNow - kActivityWindow, record->sidechain});
 }
 
 void UsageScanner::ingestCodex(std::string_view line, std::uint64_t offset, const Calendar& calendar,
                                FileState& state, Reader& reader) {
+    if (offset != 0 && !UsageParser::mightBeCodexTurnEvent(line)) {
+        return;
+    }
     auto event = UsageParser::codexEvent(line);
     if (!event) {
         return;
@@ -578,7 +582,8 @@ void UsageScanner::ingestCodex(std::string_view line, std::uint64_t offset, cons
                 state.session = keyHash(*event->thread);
             }
             if (event->timestamp) {
-                thread.start = thread.last = *event->timestamp;
+                thread.start = *event->timestamp;
+                thread.lastAfter = 0;
                 thread.set(CodexThread::known, true);
                 thread.set(CodexThread::head, true);
             }
@@ -645,7 +650,7 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
         verdict = Verdict::copied;
     } else if (thread.has(CodexThread::ownTurn)) {
         verdict = Verdict::own;
-    } else if (thread.has(CodexThread::head) && withinBurst(record.timestamp, thread.last)) {
+    } else if (thread.has(CodexThread::head) && withinBurst(record.timestamp, thread.last())) {
         // A forked or spawned thread starts from another's history, so a total at its start is
         // copied. A main thread's is copied only when another follows within a second: no two
         // responses come that fast, but one may.
@@ -657,7 +662,7 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
             state.latestCodex = record;
         }
         reader.waiting = WaitingTotal{std::move(record), offset, thread};
-        thread.last = reader.waiting->record.timestamp;
+        thread.setLast(reader.waiting->record.timestamp);
         thread.headTotals = 1;
         return;
     }
@@ -667,21 +672,21 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
     }
 }
 
-void UsageScanner::takeTotal(const CodexRecord& record, bool copied, const Calendar& calendar, FileState& state,
-                             Reader& reader) {
+void UsageScanner::takeTotal(const CodexRecord& record, bool copied, const Calendar& calendar,
+                             FileState& state, Reader& reader) {
     CodexThread& thread = state.thread;
     if (copied) {
         // History: it counts nothing and only sets the total the thread's own responses grow from.
         state.codexTotal = record.total;
-        state.codexStarted = state.codexStarted || record.total.total() > 0;
+        thread.started = thread.started || record.total.total() > 0;
         if (thread.has(CodexThread::head)) {
-            thread.last = record.timestamp;
-            thread.headTotals = static_cast<std::uint8_t>(std::min(thread.headTotals + 1, 255));
+            thread.setLast(record.timestamp);
+            thread.headTotals = static_cast<std::uint8_t>(std::min(thread.headTotals + 1, 2));
         }
         return;
     }
     TokenUsage added;
-    if (!state.codexStarted) {
+    if (!thread.started) {
         // The first total of a rollout may carry an earlier rollout's turns: its own turn is the
         // last usage beside it.
         added = record.last ? *record.last : record.total;
@@ -692,7 +697,7 @@ void UsageScanner::takeTotal(const CodexRecord& record, bool copied, const Calen
         added = record.total - state.codexTotal;
     }
     state.codexTotal = record.total;
-    state.codexStarted = state.codexStarted || record.total.total() > 0;
+    thread.started = thread.started || record.total.total() > 0;
     thread.set(CodexThread::ownSeen, true);
     thread.set(CodexThread::head, false);
     if (added.total() > 0) {
@@ -782,7 +787,8 @@ void UsageScanner::elect(const KeyHash& key) {
     // A side conversation's copy stands only while the main conversation's copy of the message is
     // not read; all copies of a key share the message.
     bool asides = false;
-    copies_.forEach(key, [&](const UsageCopies::Copy& copy) { asides = asides || copy.has(UsageCopies::aside); });
+    copies_.forEach(key,
+                    [&](const UsageCopies::Copy& copy) { asides = asides || copy.has(UsageCopies::aside); });
     const bool mainRead = asides && hasMainCopy(key.low);
     UsageCopies::Copy* best = nullptr;
     copies_.forEach(key, [&](UsageCopies::Copy& copy) {
@@ -931,8 +937,8 @@ void UsageScanner::prune(FileState& state, TimePoint now) {
 }
 
 void UsageScanner::addGeminiSession(std::vector<std::pair<const ListedFile*, const FileState*>> chats,
-                                   const Calendar& calendar, TimePoint now, UsageLedger& ledger,
-                                   std::vector<Sample>& samples) {
+                                    const Calendar& calendar, TimePoint now, UsageLedger& ledger,
+                                    std::vector<Sample>& samples) {
     // The file changed last has the latest figures of a message it shares with another.
     std::sort(chats.begin(), chats.end(), [](const auto& a, const auto& b) {
         if (a.first->modified != b.first->modified) {
@@ -1145,6 +1151,9 @@ std::size_t UsageScanner::retainedBytes() const {
                  state.ledger.days.bucket_count() * sizeof(void*);
         if (state.latestCodex) {
             bytes += state.latestCodex->windows.capacity() * sizeof(QuotaWindow);
+        }
+        if (state.chat) {
+            bytes += sizeof(GeminiCalls) + state.chat->calls.capacity() * sizeof(GeminiCalls::Call);
         }
         bytes +=
             state.recent.capacity() * sizeof(Sample) +

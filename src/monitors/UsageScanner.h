@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -117,16 +119,24 @@ class UsageScanner final : public UsageSource {
             // A total of its own was counted.
             ownSeen = 128,
         };
-        // The time of the first line, and of the last total at the rollout's start.
+        // The time of the first line.
         TimePoint start;
-        TimePoint last;
+        // The last total at the rollout's start, in milliseconds after `start`: a few bytes a file.
+        std::int32_t lastAfter = 0;
         std::uint8_t flags = 0;
-        // Totals of the start met so far.
+        // Totals of the start met so far, up to 2.
         std::uint8_t headTotals = 0;
+        // A running total above zero was read, so later totals count as differences.
+        bool started = false;
 
         bool has(Flag flag) const { return (flags & flag) != 0; }
         void set(Flag flag, bool on) {
             flags = on ? static_cast<std::uint8_t>(flags | flag) : static_cast<std::uint8_t>(flags & ~flag);
+        }
+        TimePoint last() const { return start + std::chrono::milliseconds(lastAfter); }
+        void setLast(TimePoint at) {
+            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count();
+            lastAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(after, INT32_MIN, INT32_MAX));
         }
     };
 
@@ -155,8 +165,6 @@ class UsageScanner final : public UsageSource {
         std::optional<KeyHash> session;
         TokenUsage codexTotal;
         CodexThread thread;
-        // Codex: a running total above zero was read, so later totals count as differences.
-        bool codexStarted = false;
         // The last record, in file order, that carried a used percent.
         std::optional<CodexRecord> latestCodex;
         // Usage events of the last two hours, for last-hour rates (Gemini: as of the last read).

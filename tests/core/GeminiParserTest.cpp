@@ -152,17 +152,17 @@ TEST(UsageParserGemini, DeeplyNestedFilesStillCount) {
 // Since spring 2026 Gemini CLI writes a chat a record a line: the chat's metadata first, then
 // messages, metadata updates and rewinds. A rewound turn was billed and still counts.
 TEST(UsageParserGemini, ChatsWrittenALineARecord) {
-    const std::string metadata = R"({"sessionId":"6a1b","projectHash":"0a1b2c","startTime":"2025-01-15T09:59:00Z",)"
-                                 R"("lastUpdated":"2025-01-15T10:05:00Z","kind":"main"})";
+    const std::string metadata =
+        R"({"sessionId":"6a1b","projectHash":"0a1b2c","startTime":"2025-01-15T09:59:00Z",)"
+        R"("lastUpdated":"2025-01-15T10:05:00Z","kind":"main"})";
     const std::string user = R"({"id":"u1","timestamp":"2025-01-15T09:59:30Z","type":"user","content":"hi"})";
     const std::string update = R"({"$set":{"lastUpdated":"2025-01-15T10:05:00Z","summary":)" + kSecond + "}}";
     const std::string rewind = R"({"$rewindTo":"u1"})";
     const std::string rewrite =
         message("m1", "2025-01-15T10:00:00.000Z", R"({"input":200,"output":40,"cached":30,"thoughts":5})");
 
-    const GeminiChat chat =
-        UsageParser::geminiChat(metadata + "\n" + user + "\n" + kFirst + "\n" + update + "\n" + rewind + "\n" +
-                                kSecond + "\n" + rewrite + "\n");
+    const GeminiChat chat = UsageParser::geminiChat(metadata + "\n" + user + "\n" + kFirst + "\n" + update +
+                                                    "\n" + rewind + "\n" + kSecond + "\n" + rewrite + "\n");
     EXPECT_EQ(chat.sessionId, "6a1b");
     const GeminiRecord rewritten{"m1", utcTime(2025, 1, 15, 10), "gemini", {170, 45, 30, 0}};
     EXPECT_EQ(chat.records, (std::vector<GeminiRecord>{rewritten, kSecondRecord}));
@@ -172,10 +172,11 @@ TEST(UsageParserGemini, ChatsWrittenALineARecord) {
         message("g1", "2025-01-15T10:00:00Z", R"({"input":100,"output":40,"cached":0,"thoughts":0})");
     EXPECT_EQ(UsageParser::gemini(metadata + "\n" + user + "\n" + update + "\n" + turn + "\n"),
               (std::vector<GeminiRecord>{{"g1", utcTime(2025, 1, 15, 10), "gemini", {100, 40, 0, 0}}}));
-    const std::string subagent = R"({"sessionId":"0la501","kind":"subagent"})" "\n" +
-                                 message("s1", "2025-01-15T10:01:00Z", R"({"input":50,"output":20,"cached":10,"thoughts":5})") +
-                                 "\n" +
-                                 message("s1", "2025-01-15T10:01:00Z", R"({"input":60,"output":25,"cached":10,"thoughts":5})");
+    const std::string subagent =
+        R"({"sessionId":"0la501","kind":"subagent"})"
+        "\n" +
+        message("s1", "2025-01-15T10:01:00Z", R"({"input":50,"output":20,"cached":10,"thoughts":5})") + "\n" +
+        message("s1", "2025-01-15T10:01:00Z", R"({"input":60,"output":25,"cached":10,"thoughts":5})");
     EXPECT_EQ(UsageParser::gemini(subagent),
               (std::vector<GeminiRecord>{{"s1", utcTime(2025, 1, 15, 10, 1), "gemini", {50, 30, 10, 0}}}));
 
@@ -264,8 +265,10 @@ TEST(UsageParserGemini, TheFastPathReadsWhatTheStreamingReaderReads) {
         nested(3000, kFirst) + "\n" + kSecond,
         "[" + nested(3000, kFirst) + "," + kSecond + "]",
         // Lines that change the chat instead of adding to it.
-        R"({"sessionId":"s","kind":"main"})" "\n" + kFirst + "\n" + R"({"$set":{"messages":[)" + kSecond + "]}}\n" +
-            R"({"$rewindTo":"m1","x":)" + kSecond + "}",
+        R"({"sessionId":"s","kind":"main"})"
+        "\n" +
+            kFirst + "\n" + R"({"$set":{"messages":[)" + kSecond + "]}}\n" + R"({"$rewindTo":"m1","x":)" +
+            kSecond + "}",
         R"({"$set":)" + kFirst + "}",
         // Nothing to read.
         "",

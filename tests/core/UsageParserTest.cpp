@@ -128,10 +128,17 @@ TEST(UsageParser, PreFiltersFindTheWordsAtEveryPlace) {
         {R"("usage")", UsageParser::mightBeClaudeUsage, R"("assistant")"},
         {R"("assistant")", UsageParser::mightBeClaudeUsage, R"("usage")"},
         {R"("token_count")", UsageParser::mightBeCodexUsage, ""},
+        {R"("token_count")", UsageParser::mightBeCodexTurnEvent, ""},
+        {R"("token_usage_record")", UsageParser::mightBeCodexTurnEvent, ""},
+        {R"("task_started")", UsageParser::mightBeCodexTurnEvent, ""},
+        {R"("task_started")", UsageParser::mightBeCodexEvent, ""},
+        {R"("session_meta")", UsageParser::mightBeCodexEvent, ""},
     };
     for (const auto& w : words) {
         for (std::size_t length = 0; length < 80; ++length) {
-            const std::string filler = std::string(length, 'x') + R"("usag" "u__g" "assistan" "token_coun")";
+            const std::string filler =
+                std::string(length, 'x') + R"("usag" "u__g" "assistan" "token_coun")" +
+                R"( "token_usage_recor" "task_starte" "k_k__k" "token_" "session_met")";
             for (std::size_t at = 0; at <= filler.size(); ++at) {
                 std::string line = filler;
                 line.insert(at, w.word);
@@ -147,7 +154,8 @@ TEST(UsageParser, PreFiltersFindTheWordsAtEveryPlace) {
 TEST(UsageParserClaude, ReadsAnAssistantMessageWithUsage) {
     const auto record = UsageParser::claude(kClaudeLine);
     ASSERT_TRUE(record);
-    ClaudeRecord expected{kClaudeTime, "claude-sonnet-4-5-20250929", {4, 321, 23456, 1234}, "msg_01:req_07", true};
+    ClaudeRecord expected{
+        kClaudeTime, "claude-sonnet-4-5-20250929", {4, 321, 23456, 1234}, "msg_01:req_07", true};
     expected.messageIdLength = 6;
     EXPECT_EQ(*record, expected);
     // Member order is free.
@@ -168,10 +176,10 @@ TEST(UsageParserClaude, OneHourCacheWritesAndSideConversations) {
         std::int64_t hour;
     } cases[] = {
         {"no split", "", 0},
-        {"all for an hour", R"("cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":1234},)",
-         1234},
-        {"some for an hour", R"("cache_creation":{"ephemeral_5m_input_tokens":1000,"ephemeral_1h_input_tokens":234},)",
-         234},
+        {"all for an hour",
+         R"("cache_creation":{"ephemeral_5m_input_tokens":0,"ephemeral_1h_input_tokens":1234},)", 1234},
+        {"some for an hour",
+         R"("cache_creation":{"ephemeral_5m_input_tokens":1000,"ephemeral_1h_input_tokens":234},)", 234},
         {"more than written", R"("cache_creation":{"ephemeral_1h_input_tokens":5000},)", 1234},
         {"five minutes only", R"("cache_creation":{"ephemeral_5m_input_tokens":1234},)", 0},
         {"not an object", R"("cache_creation":1234,)", 0},
@@ -190,8 +198,8 @@ TEST(UsageParserClaude, OneHourCacheWritesAndSideConversations) {
         bool sidechain;
     } sides[] = {{"main", "false", false}, {"side", "true", true}, {"text", R"("true")", false}};
     for (const auto& c : sides) {
-        const auto record =
-            UsageParser::claude(replaced(kClaudeLine, R"("isSidechain":false)", R"("isSidechain":)" + c.value));
+        const auto record = UsageParser::claude(
+            replaced(kClaudeLine, R"("isSidechain":false)", R"("isSidechain":)" + c.value));
         ASSERT_TRUE(record) << c.what;
         EXPECT_EQ(record->sidechain, c.sidechain) << c.what;
         EXPECT_EQ(record->dedupeKey.substr(0, record->messageIdLength), "msg_01") << c.what;
@@ -472,7 +480,8 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         {"a main thread", meta(R"({"id":"T","source":"cli"})"), CodexEvent{Kind::sessionMeta, at, "T"}},
         {"a fork", meta(R"({"id":"C","forked_from_id":"P","source":"cli"})"),
          CodexEvent{Kind::sessionMeta, at, "C", true}},
-        {"an empty parent", meta(R"({"id":"C","forked_from_id":""})"), CodexEvent{Kind::sessionMeta, at, "C"}},
+        {"an empty parent", meta(R"({"id":"C","forked_from_id":""})"),
+         CodexEvent{Kind::sessionMeta, at, "C"}},
         {"a spawned agent",
          meta(R"({"id":"C","source":{"subagent":{"thread_spawn":{"parent_thread_id":"P","depth":1}}}})"),
          CodexEvent{Kind::sessionMeta, at, "C", false, true}},
@@ -490,7 +499,8 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
          R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
          CodexEvent{Kind::usageRecord, at, "C"}},
         {"a token count", kCodexLine,
-         CodexEvent{Kind::tokenCount, at, std::nullopt, false, false, std::nullopt, UsageParser::codex(kCodexLine)}},
+         CodexEvent{Kind::tokenCount, at, std::nullopt, false, false, std::nullopt,
+                    UsageParser::codex(kCodexLine)}},
         {"another event", event(R"({"type":"agent_message","message":"task_started"})"), std::nullopt},
         {"not JSON", R"("token_count" {)", std::nullopt},
     };
@@ -499,7 +509,8 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
     }
     // Limits alone carry no total; a total of zero is still one.
     EXPECT_FALSE(UsageParser::codex(event(R"({"type":"token_count","info":null})"))->hasTotal);
-    EXPECT_TRUE(UsageParser::codex(event(R"({"type":"token_count","info":{"total_token_usage":{}}})"))->hasTotal);
+    EXPECT_TRUE(
+        UsageParser::codex(event(R"({"type":"token_count","info":{"total_token_usage":{}}})"))->hasTotal);
 }
 
 TEST(UsageParserCodex, VariedLines) {

@@ -116,7 +116,8 @@ std::string codexThread(TimePoint at, const std::string& id, const std::string& 
         payload["forked_from_id"] = forkedFrom;
     }
     if (!spawnedBy.empty()) {
-        payload["source"] = {{"subagent", {{"thread_spawn", {{"parent_thread_id", spawnedBy}, {"depth", 1}}}}}};
+        payload["source"] = {
+            {"subagent", {{"thread_spawn", {{"parent_thread_id", spawnedBy}, {"depth", 1}}}}}};
     }
     return codexEvent(at, "session_meta", payload);
 }
@@ -126,11 +127,12 @@ std::string codexContext(TimePoint at) {
 }
 
 std::string codexTaskStarted(TimePoint at, TimePoint startedAt) {
-    return codexEvent(at, "event_msg",
-                      {{"type", "task_started"},
-                       {"turn_id", "turn-1"},
-                       {"started_at", std::chrono::duration_cast<std::chrono::seconds>(startedAt.time_since_epoch())
-                                          .count()}});
+    return codexEvent(
+        at, "event_msg",
+        {{"type", "task_started"},
+         {"turn_id", "turn-1"},
+         {"started_at",
+          std::chrono::duration_cast<std::chrono::seconds>(startedAt.time_since_epoch()).count()}});
 }
 
 std::string codexRecord(TimePoint at, const std::string& thread) {
@@ -144,7 +146,8 @@ std::string codexRecord(TimePoint at, const std::string& thread) {
            "\n";
 }
 
-std::string codexCount(TimePoint at, const CodexCounts& total, std::optional<CodexCounts> last = std::nullopt) {
+std::string codexCount(TimePoint at, const CodexCounts& total,
+                       std::optional<CodexCounts> last = std::nullopt) {
     json info = {{"total_token_usage", codexUsage(total)}};
     if (last) {
         info["last_token_usage"] = codexUsage(*last);
@@ -600,7 +603,8 @@ TEST_F(UsageScannerTest, CodexHistoryARolloutCopiedCountsNothing) {
     const auto spawnedAgent = [&](const std::string& id) {
         return codexThread(t0, id, "P", "P") + codexContext(t0) +
                codexCount(t0, {990'000, 0, 10'000}, CodexCounts{990'000, 0, 10'000}) + codexRecord(t0, id) +
-               codexCount(t0, {1'000'000, 2'000, 10'100}, CodexCounts{10'000, 2'000, 100}) + codexRecord(t0, id) +
+               codexCount(t0, {1'000'000, 2'000, 10'100}, CodexCounts{10'000, 2'000, 100}) +
+               codexRecord(t0, id) +
                codexCount(t0, {1'010'000, 4'000, 10'200}, CodexCounts{10'000, 2'000, 100});
     };
     // A fork that copies its parent's totals again, stamped in a burst at the copy.
@@ -610,17 +614,19 @@ TEST_F(UsageScannerTest, CodexHistoryARolloutCopiedCountsNothing) {
                                codexCount(eleven + 1min + 5s, {2'000, 1'400, 90}) +
                                codexCount(eleven + 2min + 5s, {3'000, 2'400, 120});
     const TimePoint forkedAt = eleven + 39min + 4s;
-    const std::string fork = codexThread(forkedAt, "C", "P") + codexCount(forkedAt + ms(100), {1'000, 600, 50}) +
-                             codexCount(forkedAt + ms(101), {2'000, 1'400, 90}) +
-                             codexCount(forkedAt + ms(102), {3'000, 2'400, 120}) + codexContext(forkedAt + 1s) +
-                             codexCount(eleven + 40min + 10s, {4'000, 3'300, 140}, CodexCounts{1'000, 900, 20});
+    const std::string fork =
+        codexThread(forkedAt, "C", "P") + codexCount(forkedAt + ms(100), {1'000, 600, 50}) +
+        codexCount(forkedAt + ms(101), {2'000, 1'400, 90}) +
+        codexCount(forkedAt + ms(102), {3'000, 2'400, 120}) + codexContext(forkedAt + 1s) +
+        codexCount(eleven + 40min + 10s, {4'000, 3'300, 140}, CodexCounts{1'000, 900, 20});
     // A fork of old turns that keep their own times, each after the start of its copied turn.
     const TimePoint longAgo = t0 - days(60);
     const std::string oldTurns =
         codexThread(t0, "C", "P") + codexThread(t0 + ms(1), "P") + codexTaskStarted(t0 + ms(2), longAgo) +
         codexCount(t0 + ms(900), {100'000'000, 80'000'000, 1'000'000}) +
         codexTaskStarted(t0 + ms(1'000), longAgo + 1h) +
-        codexCount(t0 + ms(2'100), {236'700'000, 200'000'000, 2'000'000}) + codexTaskStarted(t0 + 20min, t0 + 20min) +
+        codexCount(t0 + ms(2'100), {236'700'000, 200'000'000, 2'000'000}) +
+        codexTaskStarted(t0 + 20min, t0 + 20min) +
         codexCount(t0 + 21min, {236'705'000, 200'003'000, 2'000'500}, CodexCounts{5'000, 3'000, 500});
     // A resumed session whose first rollout lies outside the days scanned: its totals come again
     // in a burst at the resume.
@@ -628,16 +634,18 @@ TEST_F(UsageScannerTest, CodexHistoryARolloutCopiedCountsNothing) {
                                 codexCount(t0 + ms(101), {2'000, 1'400, 90}) + codexContext(t0 + 1s) +
                                 codexCount(t0 + 5s, {3'000, 2'400, 120}, CodexCounts{1'000, 1'000, 30});
     // A spawned agent of an older build, counting from zero; its last total comes twice.
-    const std::string ownCounter = codexThread(t0, "C", "", "P") + codexContext(t0 + 1s) +
-                                   codexCount(t0 + 2s, {1'000, 400, 10}, CodexCounts{1'000, 400, 10}) +
-                                   codexCount(t0 + 2s + ms(150), {1'000, 400, 10}, CodexCounts{1'000, 400, 10});
+    const std::string ownCounter =
+        codexThread(t0, "C", "", "P") + codexContext(t0 + 1s) +
+        codexCount(t0 + 2s, {1'000, 400, 10}, CodexCounts{1'000, 400, 10}) +
+        codexCount(t0 + 2s + ms(150), {1'000, 400, 10}, CodexCounts{1'000, 400, 10});
     // A counter that started over below the history it came with counts its own turn in full.
-    const std::string restarted = codexThread(t0, "C", "P") + codexCount(t0 + ms(100), {50'000, 40'000, 900}) +
+    const std::string restarted = codexThread(t0, "C", "P") +
+                                  codexCount(t0 + ms(100), {50'000, 40'000, 900}) +
                                   codexCount(t0 + 1min, {1'200, 200, 30}, CodexCounts{1'200, 200, 30}) +
                                   codexCount(t0 + 2min, {2'400, 400, 70}, CodexCounts{1'200, 200, 40});
     // A rate-limit update between two totals is no total.
-    const std::string limits = codexThread(t0, "M") + codexCount(t0 + 1min, {1'000, 0, 10}) + codexLimitsOnly(t0 + 2min) +
-                               codexCount(t0 + 3min, {1'500, 0, 20});
+    const std::string limits = codexThread(t0, "M") + codexCount(t0 + 1min, {1'000, 0, 10}) +
+                               codexLimitsOnly(t0 + 2min) + codexCount(t0 + 3min, {1'500, 0, 20});
 
     struct Case {
         const char* name;
@@ -648,8 +656,10 @@ TEST_F(UsageScannerTest, CodexHistoryARolloutCopiedCountsNothing) {
     };
     const Case cases[] = {
         {"spawned agent of a newer build", {{"c1.jsonl", spawnedAgent("C1")}}, {16'000, 4'000, 200}, 2},
-        {"two spawned agents", {{"c1.jsonl", spawnedAgent("C1")}, {"c2.jsonl", spawnedAgent("C2")}},
-         {32'000, 8'000, 400}, 4},
+        {"two spawned agents",
+         {{"c1.jsonl", spawnedAgent("C1")}, {"c2.jsonl", spawnedAgent("C2")}},
+         {32'000, 8'000, 400},
+         4},
         {"spawned agent of an older build", {{"c.jsonl", ownCounter}}, {600, 400, 10}, 1},
         {"fork with its parent", {{"p.jsonl", parent}, {"c.jsonl", fork}}, {700, 3'300, 140}, 4},
         {"fork without its parent", {{"c.jsonl", fork}}, {100, 900, 20}, 1},
@@ -704,7 +714,8 @@ TEST_F(UsageScannerTest, ATotalAtARolloutsStartWaitsForTheNextLine) {
         append(codexLog("s.jsonl"), codexCount(t0 + 50s, {2'500, 1'800, 100}, CodexCounts{500, 400, 10}));
         const UsageSnapshot snapshot = usage.scan(8, kUtc, clock);
         EXPECT_EQ(snapshot.codex.today.calls, burst ? 1 : 3);
-        EXPECT_EQ(snapshot.codex.today.tokens, burst ? (TokenUsage{100, 10, 400, 0}) : (TokenUsage{700, 100, 1'800, 0}));
+        EXPECT_EQ(snapshot.codex.today.tokens,
+                  burst ? (TokenUsage{100, 10, 400, 0}) : (TokenUsage{700, 100, 1'800, 0}));
         // Alone at the end of a file written long ago, it is the rollout's own.
         EXPECT_EQ(scanner().scan(8, kUtc, clock).codex.today, snapshot.codex.today);
     }
@@ -735,7 +746,8 @@ TEST_F(UsageScannerTest, AnAsideRepeatingAMainReplyCountsItOnce) {
         parsed["isSidechain"] = true;
         return parsed.dump() + "\n";
     };
-    const std::string a = claudeLine("msg_A", kNow - 40min, {5, 100, 1'000, 200}, "claude-sonnet-4-5", "req_A");
+    const std::string a =
+        claudeLine("msg_A", kNow - 40min, {5, 100, 1'000, 200}, "claude-sonnet-4-5", "req_A");
     const std::string b = claudeLine("msg_B", kNow - 35min, {6, 50, 1'200, 0}, "claude-sonnet-4-5", "req_B");
     const std::string aside =
         sidechain(claudeLine("msg_A", kNow - 30min, {5, 100, 1'000, 200}, "claude-sonnet-4-5", "req_X")) +
@@ -773,13 +785,13 @@ TEST_F(UsageScannerTest, OneHourCacheWritesCostTwiceTheInputRate) {
     };
     // Cache-write counts past what a packed entry holds are kept aside with their split.
     const std::int64_t large = 40'000'000;
-    test::writeFile(claudeLog("a.jsonl"),
-                    split(claudeLine("msg_1", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r1"), 0, 10'000) +
-                        split(claudeLine("msg_2", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r2"), 6'000,
-                              4'000) +
-                        claudeLine("msg_3", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r3") +
-                        split(claudeLine("msg_4", kNow - 20min, {0, 0, 0, large}, "claude-sonnet-4-5", "r4"), 0,
-                              large));
+    test::writeFile(
+        claudeLog("a.jsonl"),
+        split(claudeLine("msg_1", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r1"), 0, 10'000) +
+            split(claudeLine("msg_2", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r2"), 6'000,
+                  4'000) +
+            claudeLine("msg_3", kNow - 20min, {0, 0, 0, 10'000}, "claude-sonnet-4-5", "r3") +
+            split(claudeLine("msg_4", kNow - 20min, {0, 0, 0, large}, "claude-sonnet-4-5", "r4"), 0, large));
     const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
     EXPECT_EQ(snapshot.claude.today.tokens, (TokenUsage{0, 0, 0, 30'000 + large}));
     EXPECT_EQ(snapshot.claude.today.calls, 4);
@@ -793,15 +805,19 @@ TEST_F(UsageScannerTest, AByteOrderMarkAtALogsStartIsSkipped) {
     const std::string bom = "\xEF\xBB\xBF";
     test::writeFile(claudeLog("a.jsonl"), bom + claudeLine("msg_a", kNow - 1h, {100, 0, 0, 0}));
     const TimePoint t0 = kNow - 2h;
-    test::writeFile(codexLog("fork.jsonl"), bom + codexThread(t0, "C", "P") +
-                                                codexCount(t0 + std::chrono::milliseconds(100), {1'000, 0, 10}) +
-                                                codexCount(t0 + 1min, {1'500, 0, 20}, CodexCounts{500, 0, 10}));
-    test::writeFile(geminiLog("session-a.jsonl"),
-                    bom + R"({"sessionId":"g1","kind":"main"})" "\n" +
-                        json{{"id", "m1"}, {"timestamp", isoTime(kNow - 1h)}, {"type", "gemini"},
-                             {"tokens", {{"input", 10}, {"output", 4}}}}
-                            .dump() +
-                        "\n");
+    test::writeFile(codexLog("fork.jsonl"),
+                    bom + codexThread(t0, "C", "P") +
+                        codexCount(t0 + std::chrono::milliseconds(100), {1'000, 0, 10}) +
+                        codexCount(t0 + 1min, {1'500, 0, 20}, CodexCounts{500, 0, 10}));
+    test::writeFile(geminiLog("session-a.jsonl"), bom +
+                                                      R"({"sessionId":"g1","kind":"main"})"
+                                                      "\n" +
+                                                      json{{"id", "m1"},
+                                                           {"timestamp", isoTime(kNow - 1h)},
+                                                           {"type", "gemini"},
+                                                           {"tokens", {{"input", 10}, {"output", 4}}}}
+                                                          .dump() +
+                                                      "\n");
     const UsageSnapshot snapshot = scanner().scan(8, kUtc, kNow);
     EXPECT_EQ(snapshot.claude.today.tokens.input, 100);
     // The first line still names the fork, so the copied total counts nothing.
@@ -1032,26 +1048,34 @@ TEST_F(UsageScannerTest, GeminiChatsAreReadWholeWhenTheyChange) {
 // named after the session. A chat kept both ways counts each message once.
 TEST_F(UsageScannerTest, GeminiLineChatsAndSubagentChatsAreRead) {
     const auto line = [](const json& value) { return value.dump() + "\n"; };
-    const auto turn = [&](const std::string& id, TimePoint at, int input, int output, int cached, int thoughts) {
+    const auto turn = [&](const std::string& id, TimePoint at, int input, int output, int cached,
+                          int thoughts) {
         return line({{"id", id},
                      {"timestamp", isoTime(at)},
                      {"type", "gemini"},
                      {"model", "gemini-2.5-pro"},
                      {"content", "ok"},
                      {"tokens",
-                      {{"input", input}, {"output", output}, {"cached", cached}, {"thoughts", thoughts}, {"tool", 0},
+                      {{"input", input},
+                       {"output", output},
+                       {"cached", cached},
+                       {"thoughts", thoughts},
+                       {"tool", 0},
                        {"total", input + output + thoughts}}}});
     };
     const fs::path chats = home / ".gemini/tmp/0a1b2c/chats";
-    test::writeFile(chats / "session-2025-03-20T10-00-6a1b.jsonl",
-                    line({{"sessionId", "6a1b"}, {"projectHash", "0a1b2c"}, {"startTime", isoTime(kNow - 2h)},
-                          {"lastUpdated", isoTime(kNow - 1h)}, {"kind", "main"}}) +
-                        line({{"id", "u1"}, {"timestamp", isoTime(kNow - 2h)}, {"type", "user"}, {"content", "hi"}}) +
-                        line({{"$set", {{"lastUpdated", isoTime(kNow - 1h)}}}}) +
-                        turn("g1", kNow - 1h, 100, 40, 0, 0));
-    test::writeFile(chats / "6a1b" / "0la501.jsonl",
-                    line({{"sessionId", "6a1b-sub"}, {"kind", "subagent"}}) + turn("s1", kNow - 50min, 50, 20, 10, 5) +
-                        turn("s1", kNow - 50min, 60, 25, 10, 5));
+    test::writeFile(
+        chats / "session-2025-03-20T10-00-6a1b.jsonl",
+        line({{"sessionId", "6a1b"},
+              {"projectHash", "0a1b2c"},
+              {"startTime", isoTime(kNow - 2h)},
+              {"lastUpdated", isoTime(kNow - 1h)},
+              {"kind", "main"}}) +
+            line({{"id", "u1"}, {"timestamp", isoTime(kNow - 2h)}, {"type", "user"}, {"content", "hi"}}) +
+            line({{"$set", {{"lastUpdated", isoTime(kNow - 1h)}}}}) + turn("g1", kNow - 1h, 100, 40, 0, 0));
+    test::writeFile(chats / "6a1b" / "0la501.jsonl", line({{"sessionId", "6a1b-sub"}, {"kind", "subagent"}}) +
+                                                         turn("s1", kNow - 50min, 50, 20, 10, 5) +
+                                                         turn("s1", kNow - 50min, 60, 25, 10, 5));
     // Deeper than a subagent's folder, or a document not directly in "chats": not chats.
     test::writeFile(chats / "6a1b" / "deeper" / "x.jsonl", turn("d1", kNow - 1h, 1'000, 1'000, 0, 0));
     test::writeFile(chats / "6a1b" / "y.json", turn("d2", kNow - 1h, 1'000, 1'000, 0, 0));
