@@ -472,35 +472,38 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         return R"({"timestamp":"2025-01-15T10:42:10Z","type":"event_msg","payload":)" + payload + "}";
     };
     using Kind = CodexEvent::Kind;
+    const auto made = [&](Kind kind, std::optional<std::string> thread = std::nullopt, bool forked = false,
+                          bool spawned = false, std::optional<TimePoint> startedAt = std::nullopt,
+                          std::optional<CodexRecord> record = std::nullopt) {
+        return CodexEvent{kind, at, std::move(thread), forked, spawned, startedAt, std::move(record)};
+    };
     const struct {
         const char* what;
         std::string line;
         std::optional<CodexEvent> expected;
     } cases[] = {
-        {"a main thread", meta(R"({"id":"T","source":"cli"})"), CodexEvent{Kind::sessionMeta, at, "T"}},
+        {"a main thread", meta(R"({"id":"T","source":"cli"})"), made(Kind::sessionMeta, "T")},
         {"a fork", meta(R"({"id":"C","forked_from_id":"P","source":"cli"})"),
-         CodexEvent{Kind::sessionMeta, at, "C", true}},
-        {"an empty parent", meta(R"({"id":"C","forked_from_id":""})"),
-         CodexEvent{Kind::sessionMeta, at, "C"}},
+         made(Kind::sessionMeta, "C", true)},
+        {"an empty parent", meta(R"({"id":"C","forked_from_id":""})"), made(Kind::sessionMeta, "C")},
         {"a spawned agent",
          meta(R"({"id":"C","source":{"subagent":{"thread_spawn":{"parent_thread_id":"P","depth":1}}}})"),
-         CodexEvent{Kind::sessionMeta, at, "C", false, true}},
+         made(Kind::sessionMeta, "C", false, true)},
         {"a source of another kind", meta(R"({"id":"C","source":{"exec":{}}})"),
-         CodexEvent{Kind::sessionMeta, at, "C"}},
+         made(Kind::sessionMeta, "C")},
         {"a turn", event(R"({"type":"task_started","turn_id":"t1","started_at":1736937600})"),
-         CodexEvent{Kind::taskStarted, at, std::nullopt, false, false, epoch(1736937600)}},
+         made(Kind::taskStarted, std::nullopt, false, false, epoch(1736937600))},
         {"a turn without its start", event(R"({"type":"task_started","turn_id":"t1"})"),
-         CodexEvent{Kind::taskStarted, at}},
+         made(Kind::taskStarted)},
         {"a usage record",
          R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","payload":{"thread_id":"C",)"
          R"("response_id":"r1","usage":{"input_tokens":5}}})",
-         CodexEvent{Kind::usageRecord, at, "C"}},
+         made(Kind::usageRecord, "C")},
         {"a usage record with its thread at the top",
          R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
-         CodexEvent{Kind::usageRecord, at, "C"}},
+         made(Kind::usageRecord, "C")},
         {"a token count", kCodexLine,
-         CodexEvent{Kind::tokenCount, at, std::nullopt, false, false, std::nullopt,
-                    UsageParser::codex(kCodexLine)}},
+         made(Kind::tokenCount, std::nullopt, false, false, std::nullopt, UsageParser::codex(kCodexLine))},
         {"another event", event(R"({"type":"agent_message","message":"task_started"})"), std::nullopt},
         {"not JSON", R"("token_count" {)", std::nullopt},
     };
