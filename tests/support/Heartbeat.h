@@ -13,8 +13,8 @@ namespace orlavo::test {
 class Heartbeat {
   public:
     static constexpr std::chrono::milliseconds kInterval{10};
-    // A gap this long is a thread that waited on something: scheduling on a loaded machine delays
-    // a tick by far less, and the waits these tests catch last seconds.
+    // A gap this long means the thread stopped to wait: scheduling on a loaded machine delays a
+    // tick by far less.
     static constexpr std::chrono::milliseconds kLongestFairGap{1000};
 
     Heartbeat() {
