@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace orlavo::DesktopLauncher {
 
@@ -27,32 +28,45 @@ Lookup systemLookup() {
             }};
 }
 
-std::optional<QString> defaultCalendarId(const Lookup& lookup) {
+// Asks xdg-mime for the calendar application without waiting for it: `then` gets its command, or
+// nothing, once xdg-mime has ended, failed to start or been stopped at the time limit.
+void withCalendarCommand(const Lookup& lookup, std::function<void(std::optional<Command>)> then) {
     const QString xdgMime = lookup.program(QStringLiteral("xdg-mime"));
     if (xdgMime.isEmpty()) {
-        return std::nullopt;
+        then(std::nullopt);
+        return;
     }
-    QProcess query;
-    query.start(xdgMime,
-                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/calendar")});
-    if (!query.waitForFinished(kQueryTimeoutMs)) {
-        query.kill();
-        query.waitForFinished();
-        return std::nullopt;
-    }
-    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
-        return std::nullopt;
-    }
-    return desktopIdFrom(query.readAllStandardOutput());
+    auto* query = new QProcess();
+    query->setStandardInputFile(QProcess::nullDevice());
+    query->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(
+        query, &QProcess::finished, query, [query, lookup, then](int exitCode, QProcess::ExitStatus status) {
+            std::optional<Command> command;
+            if (status == QProcess::NormalExit && exitCode == 0) {
+                if (const std::optional<QString> id = desktopIdFrom(query->readAllStandardOutput())) {
+                    command = launchCommand(*id, lookup);
+                }
+            }
+            query->deleteLater();
+            then(command);
+        });
+    // A program that never starts sends no finished signal.
+    QObject::connect(query, &QProcess::errorOccurred, query, [query, then](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            query->deleteLater();
+            then(std::nullopt);
+        }
+    });
+    // Killed, it still ends with finished, as a crash.
+    QTimer::singleShot(kQueryTimeoutMs, query, [query] { query->kill(); });
+    query->start(xdgMime,
+                 {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/calendar")});
 }
 
-std::optional<Command> calendarCommand(const Lookup& lookup) {
-    const std::optional<QString> id = defaultCalendarId(lookup);
-    return id ? launchCommand(*id, lookup) : std::nullopt;
-}
-
-bool start(const std::optional<Command>& command) {
-    return command && QProcess::startDetached(command->program, command->arguments);
+void start(const std::optional<Command>& command) {
+    if (command) {
+        QProcess::startDetached(command->program, command->arguments);
+    }
 }
 
 } // namespace
@@ -97,17 +111,18 @@ std::optional<Command> calendarSettingsCommand(const std::optional<Command>& cal
     return calendar;
 }
 
-bool openCalendar() {
-    return start(calendarCommand(systemLookup()));
+void openCalendar() {
+    withCalendarCommand(systemLookup(), start);
 }
 
-bool openCalendarSettings() {
+void openCalendarSettings() {
     const Lookup lookup = systemLookup();
     // The calendar is looked up only when the settings are not installed.
     if (const auto settings = calendarSettingsCommand(std::nullopt, lookup)) {
-        return start(settings);
+        start(settings);
+        return;
     }
-    return start(calendarCommand(lookup));
+    withCalendarCommand(lookup, start);
 }
 
 std::optional<std::filesystem::path> openableFile(const std::filesystem::path& path) {

@@ -14,10 +14,12 @@ namespace orlavo::DesktopLauncher {
 // Opens an http or https link with the desktop's URL handler; any other link is refused (false).
 bool openWebLink(const QUrl& link);
 // Starts the default application for calendars (text/calendar in the XDG MIME defaults), without a
-// shell; false when there is none.
-bool openCalendar();
+// shell. Returns at once: the default is asked of xdg-mime, and the application started once it
+// answers; nothing starts when there is none or xdg-mime doesn't answer within a few seconds.
+void openCalendar();
 // The desktop's online-accounts settings where installed (GNOME's), else the calendar application.
-bool openCalendarSettings();
+// Returns at once, as openCalendar does.
+void openCalendarSettings();
 
 // Opens a regular file or a folder with the desktop's default application, checked at the call:
 // anything else (a FIFO, a device, a socket, a missing file, a link to one of these) is refused

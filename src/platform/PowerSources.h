@@ -15,8 +15,9 @@ class PowerSources {
     virtual ~PowerSources() = default;
 
     // Every power source the system lists, in its order; empty when it lists none or can't be read.
+    // Only the first call may wait for a service, and only for a bounded time.
     virtual std::vector<PowerSourceDescription> read() = 0;
-    // Calls changed on the main thread whenever the information may have changed, for as long as
+    // Calls changed on the main thread whenever what read gives may have changed, for as long as
     // this object lives; false when the system gives no notifications.
     virtual bool watch(std::function<void()> changed) = 0;
     // Whether changes are found by polling rather than announced by a service.

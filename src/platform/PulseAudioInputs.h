@@ -9,24 +9,24 @@
 namespace orlavo {
 
 // Audio inputs through the PulseAudio client library, which PipeWire's pulse server speaks too.
-// The library runs its own thread; each call waits for its answer at most the timeout, and
-// callbacks are handed to the thread that created this object. Without a server, or after losing
-// it, the connection is retried every retryInterval; losing and regaining it count as changes of
-// the default input.
+// The library runs its own thread, which asks the server and follows its events; the answers
+// are handed to the thread that created this object, and every call answers from them at once,
+// so nothing waits on the server. Until the server has answered there is no default input.
+// Without a server, or after losing it, the connection is retried every retryInterval; losing it
+// counts as a change of the default input, to none.
 class PulseAudioInputs final : public AudioInputs {
   public:
-    static constexpr std::chrono::milliseconds kTimeout{500};
     static constexpr std::chrono::milliseconds kRetryInterval{5000};
 
     // server: a server address such as "unix:/run/user/1000/pulse/native"; empty for the
     // library's usual choice. A server is never started.
-    explicit PulseAudioInputs(const std::string& server = {}, std::chrono::milliseconds timeout = kTimeout,
+    explicit PulseAudioInputs(const std::string& server = {},
                               std::chrono::milliseconds retryInterval = kRetryInterval);
     ~PulseAudioInputs() override;
     PulseAudioInputs(const PulseAudioInputs&) = delete;
     PulseAudioInputs& operator=(const PulseAudioInputs&) = delete;
 
-    // Whether the server accepted the connection.
+    // Whether the server has accepted the connection.
     bool connected() const;
 
     std::string defaultInput() override;

@@ -4,9 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QObject>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 
 namespace orlavo {
 
@@ -43,22 +46,31 @@ std::optional<std::int64_t> minutesFromSeconds(const QVariantMap& device, const 
     return *seconds / 60;
 }
 
+// A battery the computer runs on, as opposed to a mouse's or a phone's.
+bool powersTheComputer(const QVariantMap& device) {
+    return typedValue<uint>(device, "Type", QMetaType::UInt) == kBattery &&
+           typedValue<bool>(device, "PowerSupply", QMetaType::Bool) == true &&
+           typedValue<bool>(device, "IsPresent", QMetaType::Bool) != false;
+}
+
+bool isLinePower(const QVariantMap& device) {
+    return typedValue<uint>(device, "Type", QMetaType::UInt) == kLinePower;
+}
+
 } // namespace
 
 std::vector<PowerSourceDescription> describeUPowerDevices(const std::vector<QVariantMap>& devices) {
     bool anyLinePower = false;
     bool online = false;
     for (const QVariantMap& device : devices) {
-        if (typedValue<uint>(device, "Type", QMetaType::UInt) == kLinePower) {
+        if (isLinePower(device)) {
             anyLinePower = true;
             online = online || typedValue<bool>(device, "Online", QMetaType::Bool) == true;
         }
     }
     std::vector<PowerSourceDescription> sources;
     for (const QVariantMap& device : devices) {
-        if (typedValue<uint>(device, "Type", QMetaType::UInt) != kBattery ||
-            typedValue<bool>(device, "PowerSupply", QMetaType::Bool) != true ||
-            typedValue<bool>(device, "IsPresent", QMetaType::Bool) == false) {
+        if (!powersTheComputer(device)) {
             continue;
         }
         PowerSourceDescription source;
@@ -81,16 +93,184 @@ std::vector<PowerSourceDescription> describeUPowerDevices(const std::vector<QVar
     return sources;
 }
 
-// Receives UPower's change signals and passes them on once per turn of the event loop: one
-// change of the battery arrives as several signals.
-class UPowerSources::Signals : public QObject {
+// UPower's devices in its order, kept up to date on the main thread from its signals.
+class UPowerSources::Devices : public QObject {
     Q_OBJECT
   public:
-    explicit Signals(std::function<void()> changed) : changed_(std::move(changed)) {}
+    Devices(QDBusConnection bus, std::chrono::milliseconds timeout)
+        : bus_(std::move(bus)), timeout_(timeout) {}
+
+    QDBusConnection& bus() { return bus_; }
+    bool loaded() const { return loaded_; }
+    bool following() const { return following_; }
+    void setChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+
+    // Signals from here on are taken in, so none is missed between the first answer and them.
+    void follow() {
+        if (subscribed_) {
+            return;
+        }
+        subscribed_ = true;
+        // Any property of any device, and devices coming and going.
+        const bool properties =
+            bus_.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
+                         SLOT(propertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+        const bool added = bus_.connect(kService, kPath, kInterface, QStringLiteral("DeviceAdded"), this,
+                                        SLOT(deviceAdded(QDBusObjectPath)));
+        const bool removed = bus_.connect(kService, kPath, kInterface, QStringLiteral("DeviceRemoved"), this,
+                                          SLOT(deviceRemoved(QDBusObjectPath)));
+        following_ = properties && added && removed;
+    }
+
+    // The first answer, waited for: every call together takes until the deadline at most.
+    void load(std::chrono::steady_clock::time_point deadline) {
+        loaded_ = true;
+        const auto timeLeft = [&]() -> int {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            return static_cast<int>(left.count());
+        };
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
+        const QDBusMessage list = bus_.call(call, QDBus::Block, std::max(timeLeft(), 1));
+        if (list.type() != QDBusMessage::ReplyMessage || list.signature() != QLatin1String("ao")) {
+            return;
+        }
+        const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list.arguments().at(0));
+        if (paths.size() > kMaxDevices) {
+            return;
+        }
+        for (const QDBusObjectPath& path : paths) {
+            const int left = timeLeft();
+            if (left <= 0) {
+                devices_.clear();
+                return;
+            }
+            const QDBusMessage reply = bus_.call(getAll(path.path()), QDBus::Block, left);
+            // A device that went away between the two calls is simply not listed.
+            if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("a{sv}")) {
+                devices_.push_back({path.path(), qdbus_cast<QVariantMap>(reply.arguments().at(0))});
+            }
+        }
+    }
+
+    std::vector<QVariantMap> list() const {
+        std::vector<QVariantMap> properties;
+        properties.reserve(devices_.size());
+        for (const Device& device : devices_) {
+            properties.push_back(device.properties);
+        }
+        return properties;
+    }
 
   public Q_SLOTS:
+    void propertiesChanged(const QString& interface, const QVariantMap& values,
+                           const QStringList& invalidated, const QDBusMessage& message) {
+        if (interface != kDeviceInterface) {
+            return;
+        }
+        const QString path = message.path();
+        Device* device = find(path);
+        if (!device) {
+            // Missed at the start, or its announcement is still on the way.
+            ask(path);
+            return;
+        }
+        const QString shownBefore = shownBattery();
+        for (auto value = values.begin(); value != values.end(); ++value) {
+            device->properties.insert(value.key(), value.value());
+        }
+        if (!invalidated.isEmpty()) {
+            ask(path);
+        }
+        if (concerns(*device, shownBefore)) {
+            notify();
+        }
+    }
+
+    void deviceAdded(const QDBusObjectPath& path) {
+        if (!find(path.path())) {
+            ask(path.path());
+        }
+    }
+
+    void deviceRemoved(const QDBusObjectPath& path) {
+        const auto found = std::find_if(devices_.begin(), devices_.end(),
+                                        [&](const Device& device) { return device.path == path.path(); });
+        if (found == devices_.end()) {
+            return;
+        }
+        const bool concerned = isLinePower(found->properties) || found->path == shownBattery();
+        devices_.erase(found);
+        if (concerned) {
+            notify();
+        }
+    }
+
+  private:
+    struct Device {
+        QString path;
+        QVariantMap properties;
+    };
+
+    static QDBusMessage getAll(const QString& path) {
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("GetAll"));
+        get << kDeviceInterface;
+        return get;
+    }
+
+    Device* find(const QString& path) {
+        const auto found = std::find_if(devices_.begin(), devices_.end(),
+                                        [&](const Device& device) { return device.path == path; });
+        return found == devices_.end() ? nullptr : &*found;
+    }
+
+    // The battery a reading reports: the first battery of the computer with a charge.
+    QString shownBattery() const {
+        for (const Device& device : devices_) {
+            if (powersTheComputer(device.properties) &&
+                typedValue<double>(device.properties, "Percentage", QMetaType::Double)) {
+                return device.path;
+            }
+        }
+        return {};
+    }
+
+    bool concerns(const Device& device, const QString& shownBefore) const {
+        return isLinePower(device.properties) || device.path == shownBefore || device.path == shownBattery();
+    }
+
+    // Asks for one device's properties without waiting; a new device goes last, as in UPower's list.
+    void ask(const QString& path) {
+        if (devices_.size() >= static_cast<std::size_t>(kMaxDevices) || !asking_.insert(path).second) {
+            return;
+        }
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus_.asyncCall(getAll(path), static_cast<int>(timeout_.count())), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, path] {
+            watcher->deleteLater();
+            asking_.erase(path);
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{sv}")) {
+                return;
+            }
+            const QString shownBefore = shownBattery();
+            Device* device = find(path);
+            if (!device) {
+                devices_.push_back({path, {}});
+                device = &devices_.back();
+            }
+            device->properties = qdbus_cast<QVariantMap>(reply.arguments().at(0));
+            if (concerns(*device, shownBefore)) {
+                notify();
+            }
+        });
+    }
+
+    // Once per turn of the event loop: one change of the battery arrives as several signals.
     void notify() {
-        if (pending_) {
+        if (pending_ || !changed_) {
             return;
         }
         pending_ = true;
@@ -103,13 +283,19 @@ class UPowerSources::Signals : public QObject {
             Qt::QueuedConnection);
     }
 
-  private:
+    QDBusConnection bus_;
+    std::chrono::milliseconds timeout_;
+    std::vector<Device> devices_;
+    std::set<QString> asking_;
     std::function<void()> changed_;
+    bool loaded_ = false;
+    bool subscribed_ = false;
+    bool following_ = false;
     bool pending_ = false;
 };
 
 UPowerSources::UPowerSources(QDBusConnection bus, std::chrono::milliseconds timeout)
-    : bus_(std::move(bus)), timeout_(timeout) {}
+    : timeout_(timeout), devices_(std::make_unique<Devices>(std::move(bus), timeout)) {}
 
 UPowerSources::~UPowerSources() = default;
 
@@ -118,58 +304,23 @@ bool UPowerSources::answers() {
     sharedDeadline_ = std::chrono::steady_clock::now() + timeout_;
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, static_cast<int>(timeout_.count()));
+    const QDBusMessage reply = devices_->bus().call(call, QDBus::Block, static_cast<int>(timeout_.count()));
     return reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("ao");
 }
 
 std::vector<PowerSourceDescription> UPowerSources::read() {
-    const auto deadline = sharedDeadline_.value_or(std::chrono::steady_clock::now() + timeout_);
-    sharedDeadline_.reset();
-    const auto timeLeft = [&]() -> int {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        return static_cast<int>(left.count());
-    };
-
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
-    const QDBusMessage list = bus_.call(call, QDBus::Block, std::max(timeLeft(), 1));
-    if (list.type() != QDBusMessage::ReplyMessage || list.signature() != QLatin1String("ao")) {
-        return {};
+    if (!devices_->loaded()) {
+        devices_->follow();
+        devices_->load(sharedDeadline_.value_or(std::chrono::steady_clock::now() + timeout_));
+        sharedDeadline_.reset();
     }
-    const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list.arguments().at(0));
-    if (paths.size() > kMaxDevices) {
-        return {};
-    }
-    std::vector<QVariantMap> devices;
-    for (const QDBusObjectPath& path : paths) {
-        const int left = timeLeft();
-        if (left <= 0) {
-            return {};
-        }
-        QDBusMessage get =
-            QDBusMessage::createMethodCall(kService, path.path(), kProperties, QStringLiteral("GetAll"));
-        get << kDeviceInterface;
-        const QDBusMessage reply = bus_.call(get, QDBus::Block, left);
-        // A device that went away between the two calls is simply not listed.
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{sv}")) {
-            continue;
-        }
-        devices.push_back(qdbus_cast<QVariantMap>(reply.arguments().at(0)));
-    }
-    return describeUPowerDevices(devices);
+    return describeUPowerDevices(devices_->list());
 }
 
 bool UPowerSources::watch(std::function<void()> changed) {
-    signals_ = std::make_unique<Signals>(std::move(changed));
-    // Any property of any device, and devices coming and going.
-    const bool properties = bus_.connect(kService, QString(), kProperties,
-                                         QStringLiteral("PropertiesChanged"), signals_.get(), SLOT(notify()));
-    const bool added = bus_.connect(kService, kPath, kInterface, QStringLiteral("DeviceAdded"),
-                                    signals_.get(), SLOT(notify()));
-    const bool removed = bus_.connect(kService, kPath, kInterface, QStringLiteral("DeviceRemoved"),
-                                      signals_.get(), SLOT(notify()));
-    return properties && added && removed;
+    devices_->follow();
+    devices_->setChanged(std::move(changed));
+    return devices_->following();
 }
 
 } // namespace orlavo

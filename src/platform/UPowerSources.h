@@ -17,9 +17,12 @@ namespace orlavo {
 // minutes (0, which UPower uses for "unknown", as none). Values of the wrong D-Bus type are ignored.
 std::vector<PowerSourceDescription> describeUPowerDevices(const std::vector<QVariantMap>& devices);
 
+// UPower's devices, asked for once and then followed through its signals: a change of a device
+// arrives with its new values, so nothing more is asked of UPower but a device that is new.
 class UPowerSources final : public PowerSources {
   public:
-    // Every read, with all its calls, takes at most the timeout.
+    // The first read, with all its calls, takes at most the timeout; a later question about a
+    // device not yet known gets as long, in the background.
     explicit UPowerSources(QDBusConnection bus, std::chrono::milliseconds timeout = kPowerSourceTimeout);
     ~UPowerSources() override;
 
@@ -27,15 +30,19 @@ class UPowerSources final : public PowerSources {
     // gets only what is left of that timeout.
     bool answers();
 
+    // The first read asks UPower and waits for it; later ones answer at once from what its
+    // signals have told since.
     std::vector<PowerSourceDescription> read() override;
+    // Calls changed when the battery shown may have changed: a change of that battery or of line
+    // power, or a battery of the computer coming or going. The other devices (a mouse's battery, a
+    // second battery) are kept up to date without calling it.
     bool watch(std::function<void()> changed) override;
 
   private:
-    class Signals;
-    QDBusConnection bus_;
+    class Devices;
     std::chrono::milliseconds timeout_;
     std::optional<std::chrono::steady_clock::time_point> sharedDeadline_;
-    std::unique_ptr<Signals> signals_;
+    std::unique_ptr<Devices> devices_;
 };
 
 } // namespace orlavo

@@ -4,6 +4,9 @@
 
 #include "monitors/BatteryMonitor.h"
 #include "platform/PolledPowerSupplies.h"
+#include "platform/UPowerSources.h"
+#include "support/FakeUPower.h"
+#include "support/Heartbeat.h"
 #include "support/PrivateSessionBus.h"
 
 using namespace orlavo;
@@ -156,5 +159,35 @@ TEST_F(BatteryMonitorTest, PolledFolderNotifiesOnlyChanges) {
     // And none within 150 ms after it.
     spinFor(150);
     EXPECT_EQ(reports_.values.size(), 2U);
+    EXPECT_TRUE(reports_.onMainThread);
+}
+
+TEST_F(BatteryMonitorTest, FollowsUPowerThatStopsAnsweringWithoutWaitingForIt) {
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.running()) << "dbus-daemon could not be started";
+    FakeUPower upower(bus);
+    upower.setDevices(
+        {{kAC, linePower(true)}, {kBAT0, laptopBattery(81, 1, 0, 600)}, {kMouse, mouseBattery()}});
+    const QDBusConnection client = bus.connect(QStringLiteral("client"));
+    // Long enough that a call waiting for an answer would show.
+    const auto monitor = BatteryMonitor::create(
+        std::make_unique<UPowerSources>(client, std::chrono::seconds(5)), reports_.callback());
+    ASSERT_EQ(reports_.values, (std::vector<std::optional<BatteryState>>{BatteryState{81, true, true, 10}}));
+    deliverPending(client, client);
+    upower.stall();
+
+    // The mouse's battery runs down: nothing to report.
+    upower.emitPropertiesChanged(kMouse, {{"Percentage", 40.0}});
+    deliverPending(upower.connection(), client);
+    EXPECT_EQ(reports_.values.size(), 1U);
+
+    // The adapter pulled: reported from the signals alone, the timer keeping its pace.
+    Heartbeat heartbeat;
+    upower.emitPropertiesChanged(kAC, {{"Online", false}});
+    upower.emitPropertiesChanged(kBAT0, {{"State", 2U}, {"TimeToFull", 0LL}, {"TimeToEmpty", 7260LL}});
+    ASSERT_TRUE(spinUntil([&] { return reports_.values.back() == BatteryState{81, false, false, 121}; }));
+    const int ticks = heartbeat.ticks();
+    ASSERT_TRUE(spinUntil([&] { return heartbeat.ticks() > ticks + 2; }));
+    EXPECT_LT(heartbeat.longestGap(), Heartbeat::kLongestFairGap);
     EXPECT_TRUE(reports_.onMainThread);
 }

@@ -5,6 +5,7 @@
 
 #include "monitors/MicMonitor.h"
 #include "platform/PulseAudioInputs.h"
+#include "support/Heartbeat.h"
 #include "support/PrivateSessionBus.h"
 #include "support/PulseTestServer.h"
 
@@ -149,6 +150,83 @@ TEST_F(MicMonitorOnPulseTest, ReportsRecordingFromTheDefaultInput) {
     EXPECT_TRUE(onMainThread);
 }
 
+TEST_F(MicMonitorOnPulseTest, ReportsAtCreationWithoutWaitingForAStalledServer) {
+    ASSERT_TRUE(server_.control().record("orlavo_mic"));
+    Heartbeat heartbeat;
+    server_.pause();
+    std::vector<bool> reports;
+    const auto monitor = MicMonitor::create(std::make_unique<PulseAudioInputs>(server_.server()),
+                                            [&](bool value) { reports.push_back(value); });
+    // Nothing is known yet: no input.
+    EXPECT_EQ(reports, std::vector<bool>{false});
+    const int ticks = heartbeat.ticks();
+    ASSERT_TRUE(spinUntil([&] { return heartbeat.ticks() > ticks + 2; }));
+
+    // Once the server answers, the recording shows.
+    server_.resume();
+    ASSERT_TRUE(spinUntil([&] { return reports.back(); }));
+    EXPECT_LT(heartbeat.longestGap(), Heartbeat::kLongestFairGap);
+}
+
+namespace {
+
+// Passes everything on, and halts the sound server the moment a change of the default input
+// reaches the monitor: nothing the monitor might ask then gets an answer.
+class HaltingInputs final : public AudioInputs {
+  public:
+    HaltingInputs(std::unique_ptr<AudioInputs> inputs, PulseTestServer& server)
+        : inputs_(std::move(inputs)), server_(server) {}
+
+    std::string defaultInput() override { return inputs_->defaultInput(); }
+    std::optional<bool> isRunning(const std::string& input) override { return inputs_->isRunning(input); }
+    void watchDefault(std::function<void()> changed) override {
+        inputs_->watchDefault([this, changed = std::move(changed)] {
+            if (armed) {
+                armed = false;
+                server_.pause();
+                halted = true;
+            }
+            changed();
+        });
+    }
+    void watchRunning(const std::string& input, std::function<void()> changed) override {
+        inputs_->watchRunning(input, std::move(changed));
+    }
+    void unwatchRunning(const std::string& input) override { inputs_->unwatchRunning(input); }
+
+    bool armed = false;
+    bool halted = false;
+
+  private:
+    std::unique_ptr<AudioInputs> inputs_;
+    PulseTestServer& server_;
+};
+
+} // namespace
+
+TEST_F(MicMonitorOnPulseTest, ReportsANewDefaultInputWhileTheServerStalls) {
+    auto halting =
+        std::make_unique<HaltingInputs>(std::make_unique<PulseAudioInputs>(server_.server()), server_);
+    HaltingInputs& inputs = *halting;
+    std::vector<bool> reports;
+    const auto monitor =
+        MicMonitor::create(std::move(halting), [&](bool value) { reports.push_back(value); });
+    ASSERT_TRUE(spinUntil([&] { return inputs.defaultInput() == "orlavo_mic"; }));
+    ASSERT_TRUE(server_.control().record("orlavo_headset"));
+    ASSERT_TRUE(spinUntil([&] { return inputs.isRunning("orlavo_headset") == true; }));
+    EXPECT_FALSE(reports.back());
+
+    Heartbeat heartbeat;
+    inputs.armed = true;
+    ASSERT_TRUE(server_.control().setDefaultSource("orlavo_headset"));
+    ASSERT_TRUE(spinUntil([&] { return inputs.halted; }));
+    // The headset records, as the server told before it stalled.
+    EXPECT_TRUE(reports.back());
+    const int ticks = heartbeat.ticks();
+    ASSERT_TRUE(spinUntil([&] { return heartbeat.ticks() > ticks + 2; }));
+    EXPECT_LT(heartbeat.longestGap(), Heartbeat::kLongestFairGap);
+}
+
 TEST(MicMonitorOnLatePulse, ReportsOnceTheServerStarts) {
     ensureCoreApplication();
     PulseTestServer server(/*startNow=*/false);
@@ -156,10 +234,9 @@ TEST(MicMonitorOnLatePulse, ReportsOnceTheServerStarts) {
         GTEST_SKIP() << "Skipped: " << server.skipReason();
     }
     std::vector<bool> reports;
-    const auto monitor =
-        MicMonitor::create(std::make_unique<PulseAudioInputs>(server.server(), PulseAudioInputs::kTimeout,
-                                                              std::chrono::milliseconds(100)),
-                           [&](bool value) { reports.push_back(value); });
+    const auto monitor = MicMonitor::create(
+        std::make_unique<PulseAudioInputs>(server.server(), std::chrono::milliseconds(100)),
+        [&](bool value) { reports.push_back(value); });
     // No server yet: no input at all.
     ASSERT_EQ(reports, std::vector<bool>{false});
 

@@ -2,13 +2,16 @@
 
 #include <map>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/DesktopLauncher.h"
+#include "support/Heartbeat.h"
 #include "support/TemporaryFolder.h"
+#include "support/WidgetApplication.h"
 
 namespace orlavo {
 namespace {
@@ -146,6 +149,75 @@ TEST(DesktopLauncher, OpensOnlyRegularFilesAndFoldersAfterResolvingLinks) {
         EXPECT_EQ(DesktopLauncher::openableFile(c.given), c.opened) << c.given;
     }
     ::close(server);
+}
+
+// Shell scripts standing in for programs, found first on PATH while this lives.
+class FakePrograms {
+  public:
+    FakePrograms() : path_(qgetenv("PATH")) {
+        qputenv("PATH", QByteArray(folder_.path().c_str()) + ':' + path_);
+    }
+    ~FakePrograms() { qputenv("PATH", path_); }
+    FakePrograms(const FakePrograms&) = delete;
+    FakePrograms& operator=(const FakePrograms&) = delete;
+
+    void add(const std::string& name, const std::string& script) {
+        const std::filesystem::path program = folder_ / name;
+        test::writeFile(program, "#!/bin/sh\n" + script);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::path operator/(const std::string& name) const { return folder_ / name; }
+
+  private:
+    test::TemporaryFolder folder_;
+    QByteArray path_;
+};
+
+// Running, and not yet a zombie waiting to be collected.
+bool alive(pid_t pid) {
+    const std::string stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto state = stat.rfind(") ");
+    return state != std::string::npos && stat.size() > state + 2 && stat[state + 2] != 'Z';
+}
+
+TEST(DesktopLauncher, OpensTheCalendarThatXdgMimeNames) {
+    test::ensureWidgetApplication();
+    FakePrograms programs;
+    programs.add("xdg-mime",
+                 "[ \"$*\" = 'query default text/calendar' ] && echo org.example.Calendar.desktop\n");
+    programs.add("gtk-launch", "echo \"$@\" > " + (programs / "launched").string() + ".part && mv " +
+                                   (programs / "launched").string() + ".part " +
+                                   (programs / "launched").string() + "\n");
+    DesktopLauncher::openCalendar();
+    ASSERT_TRUE(test::runEventsUntil([&] { return std::filesystem::exists(programs / "launched"); }));
+    EXPECT_EQ(test::readFile(programs / "launched"), "-- org.example.Calendar.desktop\n");
+}
+
+TEST(DesktopLauncher, OpenCalendarNeverWaitsForAnXdgMimeThatDoesNotAnswer) {
+    test::ensureWidgetApplication();
+    FakePrograms programs;
+    const std::filesystem::path pidFile = programs / "xdg-mime.pid";
+    programs.add("xdg-mime", "echo $$ > " + pidFile.string() + ".part && mv " + pidFile.string() + ".part " +
+                                 pidFile.string() + "\nexec sleep 600\n");
+    programs.add("gtk-launch", "touch " + (programs / "launched").string() + "\n");
+    test::Heartbeat heartbeat;
+
+    DesktopLauncher::openCalendar();
+    ASSERT_TRUE(test::runEventsUntil([&] { return std::filesystem::exists(pidFile); }));
+    const pid_t query = std::stoi(test::readFile(pidFile));
+    // The call returned with the query still running.
+    EXPECT_TRUE(alive(query));
+
+    // Its time limit ends it, and nothing is started; the timer kept its pace meanwhile.
+    const bool ended = test::runEventsUntil([&] { return !alive(query); });
+    if (!ended) {
+        ::kill(query, SIGKILL);
+    }
+    ASSERT_TRUE(ended);
+    const int ticks = heartbeat.ticks();
+    ASSERT_TRUE(test::runEventsUntil([&] { return heartbeat.ticks() > ticks + 2; }));
+    EXPECT_LT(heartbeat.longestGap(), test::Heartbeat::kLongestFairGap);
+    EXPECT_FALSE(std::filesystem::exists(programs / "launched"));
 }
 
 } // namespace

@@ -17,8 +17,11 @@ using PulseAudioInputsTest = PulseServerTest;
 
 TEST_F(PulseAudioInputsTest, ReadsTheDefaultInputAndWhetherItRecords) {
     PulseAudioInputs inputs(server_.server());
-    ASSERT_TRUE(inputs.connected());
-    EXPECT_EQ(inputs.defaultInput(), "orlavo_mic");
+    // Nothing is known until the server has answered.
+    EXPECT_EQ(inputs.defaultInput(), "");
+    EXPECT_FALSE(inputs.isRunning("orlavo_mic"));
+    ASSERT_TRUE(spinUntil([&] { return inputs.defaultInput() == "orlavo_mic"; }));
+    EXPECT_TRUE(inputs.connected());
     EXPECT_EQ(inputs.isRunning("orlavo_mic"), false);
     EXPECT_FALSE(inputs.isRunning("no_such_input"));
 
@@ -31,7 +34,7 @@ TEST_F(PulseAudioInputsTest, ReadsTheDefaultInputAndWhetherItRecords) {
 
 TEST_F(PulseAudioInputsTest, CallsBackOnTheCreatingThread) {
     PulseAudioInputs inputs(server_.server());
-    ASSERT_TRUE(inputs.connected());
+    ASSERT_TRUE(spinUntil([&] { return inputs.defaultInput() == "orlavo_mic"; }));
     const auto mainThread = std::this_thread::get_id();
     int defaultChanges = 0;
     int runningChanges = 0;
@@ -40,7 +43,6 @@ TEST_F(PulseAudioInputsTest, CallsBackOnTheCreatingThread) {
         ++defaultChanges;
         onMainThread = onMainThread && std::this_thread::get_id() == mainThread;
     });
-    inputs.defaultInput();
     std::vector<std::optional<bool>> seen;
     inputs.watchRunning("orlavo_mic", [&] {
         seen.push_back(inputs.isRunning("orlavo_mic"));
@@ -74,30 +76,37 @@ TEST_F(PulseAudioInputsTest, CallsBackOnTheCreatingThread) {
 }
 
 TEST_F(PulseAudioInputsTest, FindsTheServerAgainAfterItRestarts) {
-    PulseAudioInputs inputs(server_.server(), PulseAudioInputs::kTimeout, std::chrono::milliseconds(100));
+    PulseAudioInputs inputs(server_.server(), std::chrono::milliseconds(100));
     int defaultChanges = 0;
     inputs.watchDefault([&] { ++defaultChanges; });
-    EXPECT_EQ(inputs.defaultInput(), "orlavo_mic");
+    ASSERT_TRUE(spinUntil([&] { return inputs.defaultInput() == "orlavo_mic"; }));
+    EXPECT_EQ(defaultChanges, 1);
 
+    // Losing the server is a change of the default input, to none.
     server_.stop();
-    ASSERT_TRUE(spinUntil([&] { return defaultChanges == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return !inputs.connected(); }));
+    EXPECT_EQ(defaultChanges, 2);
     EXPECT_EQ(inputs.defaultInput(), "");
     EXPECT_FALSE(inputs.isRunning("orlavo_mic"));
 
     server_.start();
     ASSERT_TRUE(server_.failure().empty()) << server_.failure();
-    ASSERT_TRUE(spinUntil([&] { return defaultChanges == 2; }));
-    EXPECT_EQ(inputs.defaultInput(), "orlavo_mic");
+    ASSERT_TRUE(spinUntil([&] { return inputs.defaultInput() == "orlavo_mic"; }));
+    EXPECT_EQ(defaultChanges, 3);
+    EXPECT_EQ(inputs.isRunning("orlavo_mic"), false);
 
     // Events flow again on the new connection.
     ASSERT_TRUE(server_.control().setDefaultSource("orlavo_headset"));
-    ASSERT_TRUE(spinUntil([&] { return defaultChanges == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return inputs.defaultInput() == "orlavo_headset"; }));
+    EXPECT_EQ(defaultChanges, 4);
 }
 
 TEST(PulseAudioInputsWithoutServer, ReadsNothingAndStartsNoServer) {
     ensureCoreApplication();
     TemporaryFolder folder;
-    PulseAudioInputs inputs("unix:" + (folder / "native").string(), std::chrono::milliseconds(200));
+    PulseAudioInputs inputs("unix:" + (folder / "native").string(), std::chrono::milliseconds(20));
+    // Several tries within 200 ms.
+    spinFor(200);
     EXPECT_FALSE(inputs.connected());
     EXPECT_EQ(inputs.defaultInput(), "");
     EXPECT_FALSE(inputs.isRunning("orlavo_mic"));

@@ -12,20 +12,6 @@
 using namespace orlavo;
 using namespace orlavo::test;
 
-namespace {
-
-// A wireless mouse's battery, which is not a power supply of the computer.
-QVariantMap mouse() {
-    return {{"NativePath", QStringLiteral("hidpp_battery_0")},
-            {"Type", 5U},
-            {"PowerSupply", false},
-            {"IsPresent", true},
-            {"Percentage", 55.0},
-            {"State", 2U}};
-}
-
-} // namespace
-
 TEST(UPowerDevices, RecordedLaptops) {
     struct Case {
         const char* name;
@@ -41,7 +27,7 @@ TEST(UPowerDevices, RecordedLaptops) {
          {linePower(true), laptopBattery(79.0, 1, 0, 2730)},
          BatteryState{79, true, true, 45}},
         {"discharging",
-         {linePower(false), laptopBattery(47.5, 2, 7260, 0), mouse()},
+         {linePower(false), laptopBattery(47.5, 2, 7260, 0), mouseBattery()},
          BatteryState{48, false, false, 121}},
         // UPower's 0 means it doesn't know yet.
         {"estimating",
@@ -53,8 +39,8 @@ TEST(UPowerDevices, RecordedLaptops) {
         {"under a minute left",
          {linePower(false), laptopBattery(1, 2, 59, 0)},
          BatteryState{1, false, false, 0}},
-        {"desktop", {linePower(true), mouse()}, std::nullopt},
-        {"peripheral and absent batteries", {mouse(), wirelessBattery, absent}, std::nullopt},
+        {"desktop", {linePower(true), mouseBattery()}, std::nullopt},
+        {"peripheral and absent batteries", {mouseBattery(), wirelessBattery, absent}, std::nullopt},
         {"no line power listed", {laptopBattery(30, 2, 3600, 0)}, BatteryState{30, false, false, 60}},
         {"nothing", {}, std::nullopt},
     };
@@ -99,14 +85,15 @@ class UPowerSourcesTest : public testing::Test {
 
 TEST_F(UPowerSourcesTest, ReadsTheDevicesOverTheBus) {
     FakeUPower upower(bus_);
-    upower.setDevices({{kAC, linePower(false)}, {kBAT0, laptopBattery(81, 2, 9000, 0)}});
+    upower.setDevices({{kAC, linePower(true)}, {kBAT0, laptopBattery(81, 2, 9000, 0)}});
     UPowerSources sources(bus_.connect(QStringLiteral("client")));
     EXPECT_TRUE(sources.answers());
-    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{81, false, false, 150}));
+    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{81, false, true, 150}));
 
     // A device answering with the wrong type is left out; the rest still count.
     upower.setDevices({{kAC, std::nullopt}, {kBAT0, laptopBattery(81, 2, 9000, 0)}});
-    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{81, false, false, 150}));
+    UPowerSources again(bus_.connect(QStringLiteral("client 2")));
+    EXPECT_EQ(BatteryReader::read(again.read()), (BatteryState{81, false, false, 150}));
 }
 
 TEST_F(UPowerSourcesTest, WithoutUPowerNothingAnswers) {
@@ -115,11 +102,17 @@ TEST_F(UPowerSourcesTest, WithoutUPowerNothingAnswers) {
     EXPECT_TRUE(sources.read().empty());
 }
 
-TEST_F(UPowerSourcesTest, FollowsChangeSignalsOnTheMainThread) {
+TEST_F(UPowerSourcesTest, FollowsTheBatteryShownAndTheAdapterOnTheMainThread) {
     FakeUPower upower(bus_);
-    upower.setDevices({{kAC, linePower(true)}, {kBAT0, laptopBattery(81, 1, 0, 600)}});
+    QVariantMap second = laptopBattery(30, 2, 3600, 0);
+    second["NativePath"] = QStringLiteral("BAT1");
+    upower.setDevices({{kAC, linePower(true)},
+                       {kBAT0, laptopBattery(81, 1, 0, 600)},
+                       {kMouse, mouseBattery()},
+                       {kBAT1, second}});
     const QDBusConnection client = bus_.connect(QStringLiteral("client"));
     UPowerSources sources(client);
+    ASSERT_EQ(BatteryReader::read(sources.read()), (BatteryState{81, true, true, 10}));
     int changes = 0;
     bool onMainThread = true;
     const auto mainThread = std::this_thread::get_id();
@@ -129,10 +122,48 @@ TEST_F(UPowerSourcesTest, FollowsChangeSignalsOnTheMainThread) {
     }));
     // The subscriptions have reached the bus.
     deliverPending(client, client);
-    upower.emitPropertiesChanged(kBAT0);
-    EXPECT_TRUE(spinUntil([&] { return changes >= 1; }));
-    const int afterFirst = changes;
-    upower.emitDeviceAdded(QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT1"));
-    EXPECT_TRUE(spinUntil([&] { return changes > afterFirst; }));
+
+    // The signals carry the new values; nothing more is asked.
+    upower.stall();
+    upower.emitPropertiesChanged(kBAT0, {{"Percentage", 82.0}});
+    ASSERT_TRUE(spinUntil([&] { return changes == 1; }));
+    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{82, true, true, 10}));
+
+    // The mouse and the second battery are not shown: no call, but their values are kept.
+    upower.emitPropertiesChanged(kMouse, {{"Percentage", 40.0}});
+    upower.emitPropertiesChanged(kBAT1, {{"Percentage", 29.0}});
+    deliverPending(upower.connection(), client);
+    EXPECT_EQ(changes, 1);
+
+    // The adapter pulled: the line power and the battery both tell.
+    upower.emitPropertiesChanged(kAC, {{"Online", false}});
+    upower.emitPropertiesChanged(kBAT0, {{"State", 2U}, {"TimeToFull", 0LL}, {"TimeToEmpty", 7260LL}});
+    ASSERT_TRUE(spinUntil([&] { return changes >= 2; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return BatteryReader::read(sources.read()) == BatteryState{82, false, false, 121};
+    }));
+
+    // The battery shown taken out: the second one shows, as it last was.
+    const int before = changes;
+    upower.emitDeviceRemoved(kBAT0);
+    ASSERT_TRUE(spinUntil([&] { return changes > before; }));
+    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{29, false, false, 60}));
     EXPECT_TRUE(onMainThread);
+}
+
+TEST_F(UPowerSourcesTest, ABatteryAddedIsAskedForWithoutWaiting) {
+    FakeUPower upower(bus_);
+    upower.setDevices({{kAC, linePower(true)}, {kMouse, mouseBattery()}});
+    const QDBusConnection client = bus_.connect(QStringLiteral("client"));
+    UPowerSources sources(client);
+    ASSERT_EQ(BatteryReader::read(sources.read()), std::nullopt);
+    int changes = 0;
+    ASSERT_TRUE(sources.watch([&] { ++changes; }));
+    deliverPending(client, client);
+
+    upower.setDevices(
+        {{kAC, linePower(true)}, {kMouse, mouseBattery()}, {kBAT0, laptopBattery(64, 1, 0, 1200)}});
+    upower.emitDeviceAdded(kBAT0);
+    ASSERT_TRUE(spinUntil([&] { return changes == 1; }));
+    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{64, true, true, 20}));
 }

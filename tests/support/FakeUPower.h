@@ -39,6 +39,16 @@ inline QVariantMap laptopBattery(double percentage, uint state, qlonglong toEmpt
             {"IsRechargeable", true}};
 }
 
+// A wireless mouse's battery, which is not a power supply of the computer.
+inline QVariantMap mouseBattery() {
+    return {{"NativePath", QStringLiteral("hidpp_battery_0")},
+            {"Type", 5U},
+            {"PowerSupply", false},
+            {"IsPresent", true},
+            {"Percentage", 55.0},
+            {"State", 2U}};
+}
+
 // A UPower daemon of the test's own on a private bus; it answers from threads of its own.
 class FakeUPower {
   public:
@@ -46,6 +56,9 @@ class FakeUPower {
         daemon_.on(QStringLiteral("org.freedesktop.UPower.EnumerateDevices"),
                    [this](const QDBusMessage& call) {
                        std::lock_guard lock(mutex_);
+                       if (stalled_) {
+                           return QDBusMessage();
+                       }
                        QList<QDBusObjectPath> paths;
                        for (const auto& [path, properties] : devices_) {
                            paths << QDBusObjectPath(path);
@@ -56,6 +69,9 @@ class FakeUPower {
         deviceObjects_.on(QStringLiteral("org.freedesktop.DBus.Properties.GetAll"),
                           [this](const QDBusMessage& call) {
                               std::lock_guard lock(mutex_);
+                              if (stalled_) {
+                                  return QDBusMessage();
+                              }
                               for (const auto& [path, properties] : devices_) {
                                   if (path == call.path()) {
                                       if (!properties.has_value()) {
@@ -78,31 +94,44 @@ class FakeUPower {
         devices_ = std::move(devices);
     }
 
-    void emitPropertiesChanged(const QString& path) {
+    // From now on no call gets an answer; signals still go out.
+    void stall() {
+        std::lock_guard lock(mutex_);
+        stalled_ = true;
+    }
+
+    // The device's new values, as UPower sends them.
+    void emitPropertiesChanged(const QString& path, const QVariantMap& values = {{"Percentage", 51.0}}) {
         QDBusMessage signal = QDBusMessage::createSignal(
             path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
-        signal << QStringLiteral("org.freedesktop.UPower.Device") << QVariantMap{{"Percentage", 51.0}}
-               << QStringList();
+        signal << QStringLiteral("org.freedesktop.UPower.Device") << values << QStringList();
         connection_.send(signal);
     }
 
-    void emitDeviceAdded(const QString& path) {
+    void emitDeviceAdded(const QString& path) { emitDeviceSignal(QStringLiteral("DeviceAdded"), path); }
+    void emitDeviceRemoved(const QString& path) { emitDeviceSignal(QStringLiteral("DeviceRemoved"), path); }
+
+    const QDBusConnection& connection() const { return connection_; }
+
+  private:
+    void emitDeviceSignal(const QString& member, const QString& path) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/UPower"),
-                                                         QStringLiteral("org.freedesktop.UPower"),
-                                                         QStringLiteral("DeviceAdded"));
+                                                         QStringLiteral("org.freedesktop.UPower"), member);
         signal << QVariant::fromValue(QDBusObjectPath(path));
         connection_.send(signal);
     }
 
-  private:
     QDBusConnection connection_;
     FakeBusObject daemon_;
     FakeBusObject deviceObjects_;
     std::mutex mutex_;
     std::vector<std::pair<QString, std::optional<QVariantMap>>> devices_;
+    bool stalled_ = false;
 };
 
 inline const QString kAC = QStringLiteral("/org/freedesktop/UPower/devices/line_power_AC");
 inline const QString kBAT0 = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT0");
+inline const QString kBAT1 = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT1");
+inline const QString kMouse = QStringLiteral("/org/freedesktop/UPower/devices/mouse_hidpp_battery_0");
 
 } // namespace orlavo::test

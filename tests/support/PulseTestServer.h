@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <pulse/pulseaudio.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -240,6 +241,10 @@ class PulseTestServer {
         control_.reset();
         // The pulse server first, the bus last.
         for (auto process = processes_.rbegin(); process != processes_.rend(); ++process) {
+            // A halted server takes its signal only once it runs again.
+            if ((*process)->processId() > 0) {
+                ::kill(static_cast<pid_t>((*process)->processId()), SIGCONT);
+            }
             (*process)->terminate();
             if (!(*process)->waitForFinished(5000)) {
                 (*process)->kill();
@@ -249,6 +254,10 @@ class PulseTestServer {
         processes_.clear();
     }
 
+    // Halts the pulse server where it stands: it answers nothing until resumed (or stopped).
+    void pause() { signalPulseServer(SIGSTOP); }
+    void resume() { signalPulseServer(SIGCONT); }
+
     // Why the tests can't run here, or empty.
     const std::string& skipReason() const { return skipReason_; }
     // Why the server failed to come up, or empty.
@@ -257,6 +266,13 @@ class PulseTestServer {
     PulseControl& control() { return *control_; }
 
   private:
+    // The pulse server is the last one started.
+    void signalPulseServer(int signal) {
+        if (!processes_.empty() && processes_.back()->processId() > 0) {
+            ::kill(static_cast<pid_t>(processes_.back()->processId()), signal);
+        }
+    }
+
     void launch(const QString& program, const QStringList& arguments,
                 const QProcessEnvironment& environment) {
         auto process = std::make_unique<QProcess>();
