@@ -19,13 +19,14 @@ function(orlavo_target_defaults target)
     endif()
 endfunction()
 
-# One GoogleTest executable; each test becomes a CTest entry.
+# One GoogleTest executable; each test becomes a CTest entry, named by the test's own name (a
+# parameterised test's name generator) without its parameter's printed bytes.
 function(orlavo_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     orlavo_target_defaults(${name})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
