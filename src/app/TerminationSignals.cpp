@@ -1,6 +1,7 @@
 #include "app/TerminationSignals.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
@@ -15,32 +16,53 @@ namespace {
 
 constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
 
-// The pipe's ends, shared with the handler, which can reach nothing else.
+// The pipe is made once and stays open for the life of the process: a handler already running on
+// another thread when an object goes may still write, and must find this pipe, never a file that
+// took the descriptor's number. The handler reaches the write end only through an atomic it can
+// read without a lock.
+std::atomic<int> writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read inside a signal handler");
 int readEnd = -1;
-int writeEnd = -1;
+// One object at a time holds the signals.
+bool held = false;
 std::array<struct sigaction, kSignals.size()> previous{};
 
 void handle(int signal) {
     const int saved = errno;
     const auto number = static_cast<unsigned char>(signal);
     // A full pipe already holds a wake-up, so a lost byte loses nothing.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &number, 1);
+    [[maybe_unused]] const ssize_t written = ::write(writeEnd.load(std::memory_order_relaxed), &number, 1);
     errno = saved;
+}
+
+bool openPipe() {
+    if (readEnd >= 0) {
+        return true;
+    }
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    readEnd = ends[0];
+    writeEnd.store(ends[1]);
+    return true;
+}
+
+// Drops what a handler wrote after the previous object had stopped reading.
+void discardStale() {
+    unsigned char numbers[16];
+    while (::read(readEnd, numbers, sizeof numbers) > 0) {
+    }
 }
 
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> received, QObject* parent)
     : QObject(parent), received_(std::move(received)) {
-    if (readEnd >= 0) {
+    if (held || !openPipe()) {
         return;
     }
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return;
-    }
-    readEnd = ends[0];
-    writeEnd = ends[1];
+    discardStale();
     struct sigaction action {};
     action.sa_handler = handle;
     sigemptyset(&action.sa_mask);
@@ -48,6 +70,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> received, QObjec
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
         ::sigaction(kSignals[i], &action, &previous[i]);
     }
+    held = true;
     notifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
 }
@@ -60,10 +83,7 @@ TerminationSignals::~TerminationSignals() {
         ::sigaction(kSignals[i], &previous[i], nullptr);
     }
     delete notifier_;
-    ::close(readEnd);
-    ::close(writeEnd);
-    readEnd = -1;
-    writeEnd = -1;
+    held = false;
 }
 
 void TerminationSignals::drain() {

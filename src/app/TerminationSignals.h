@@ -11,7 +11,8 @@ namespace orlavo {
 
 // Turns SIGTERM, SIGINT and SIGHUP into a call on the thread that made this object: the handler
 // only writes the signal's number into a pipe, whose reading end Qt watches, since almost nothing
-// is safe inside a handler. One at a time; the previous handlers come back when it goes.
+// is safe inside a handler. One at a time; the previous handlers come back when it goes, and the
+// pipe stays open for the rest of the process.
 class TerminationSignals final : public QObject {
     Q_OBJECT
 

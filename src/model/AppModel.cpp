@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -809,11 +810,22 @@ void AppModel::rescan() {
         publishUsage(UsageSnapshot{});
         return;
     }
-    const std::uint64_t generation = ++usageGeneration_;
-    setScanning(true);
     if (!services_.usageScanner) {
         return;
     }
+    // The running scan's result, if any, is dropped: the waiting one counts.
+    ++usageGeneration_;
+    setScanning(true);
+    if (usageScanRunning_) {
+        usageScanWaiting_ = true;
+        return;
+    }
+    startUsageScan();
+}
+
+void AppModel::startUsageScan() {
+    usageScanRunning_ = true;
+    const std::uint64_t generation = usageGeneration_;
     const Calendar calendar = services_.calendar ? services_.calendar() : Calendar::utc();
     const TimePoint now = services_.clock();
     UsageSource* scanner = services_.usageScanner.get();
@@ -823,6 +835,10 @@ void AppModel::rescan() {
         QMetaObject::invokeMethod(
             this,
             [this, generation, snapshot = std::move(snapshot)]() mutable {
+                usageScanRunning_ = false;
+                if (std::exchange(usageScanWaiting_, false)) {
+                    startUsageScan();
+                }
                 // A newer rescan started meanwhile: its result counts, not this one.
                 if (generation != usageGeneration_) {
                     return;
@@ -853,13 +869,30 @@ void AppModel::rescanAgents() {
     if (!services_.agentScanner) {
         return;
     }
+    if (agentScanRunning_) {
+        agentScanWaiting_ = true;
+        return;
+    }
+    startAgentScan();
+}
+
+void AppModel::startAgentScan() {
+    agentScanRunning_ = true;
     const TimePoint now = services_.clock();
     AgentSessionSource* scanner = services_.agentScanner.get();
     agentThread_.start([this, scanner, now] {
         ThreadPriority::lowerCurrentThread();
         std::vector<AgentSession> sessions = scanner->scan(now);
         QMetaObject::invokeMethod(
-            this, [this, sessions = std::move(sessions)]() mutable { publishAgents(std::move(sessions)); },
+            this,
+            [this, sessions = std::move(sessions)]() mutable {
+                agentScanRunning_ = false;
+                // Switched off meanwhile: the waiting scan is no longer wanted.
+                if (std::exchange(agentScanWaiting_, false) && agentsEnabled_) {
+                    startAgentScan();
+                }
+                publishAgents(std::move(sessions));
+            },
             Qt::QueuedConnection);
     });
 }

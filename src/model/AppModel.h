@@ -312,6 +312,10 @@ class AppModel : public QObject {
     void saveShelf();
     void publishUsage(UsageSnapshot snapshot);
     void publishAgents(std::vector<AgentSession> sessions);
+    // Start a scan on the scanner's thread with the current time; the one waiting, if any, starts
+    // when it ends.
+    void startUsageScan();
+    void startAgentScan();
     void setUsage(UsageSnapshot value);
     void setScanning(bool value);
     void setBattery(std::optional<BatteryState> value);
@@ -390,6 +394,12 @@ class AppModel : public QObject {
     bool settingsProblemReported_ = false;
     // Only the newest usage scan may publish; each rescan takes the next number.
     std::uint64_t usageGeneration_ = 0;
+    // At most one scan of each kind runs and at most one waits behind it: a rescan asked for while
+    // one runs is folded into the waiting one, so timer ticks and wake-ups never pile up scans.
+    bool usageScanRunning_ = false;
+    bool usageScanWaiting_ = false;
+    bool agentScanRunning_ = false;
+    bool agentScanWaiting_ = false;
     // One worker thread per scanner, each at background priority; declared last so they stop
     // before anything a scan uses goes away.
     QThreadPool usageThread_;

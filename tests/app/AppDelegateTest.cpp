@@ -328,7 +328,10 @@ TEST_P(CollapseByAPress, GivesTheKeyboardToTheWindowUsedLast) {
     EXPECT_FALSE(panel().acceptsFocus());
 }
 
-INSTANTIATE_TEST_SUITE_P(AnotherApplicationOrSettings, CollapseByAPress, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AnotherApplicationOrSettings, CollapseByAPress, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& settingsWindow) {
+                             return settingsWindow.param ? "TheSettingsWindow" : "AnotherApplication";
+                         });
 
 TEST_F(AppDelegateTest, EscapeCollapses) {
     desktop->active = kOtherWindow;

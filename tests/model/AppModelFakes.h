@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -46,6 +47,8 @@ template <typename Result> class ScriptedScans {
     }
     int calls() const { return calls_.load(); }
     bool ranOffTheMainThread() const { return offMain_.load(); }
+    // The most scans that ran at the same time.
+    int mostAtOnce() const { return mostAtOnce_.load(); }
 
     Result run(std::thread::id mainThread) {
         const int call = calls_++;
@@ -53,7 +56,9 @@ template <typename Result> class ScriptedScans {
             offMain_ = false;
         }
         std::unique_lock lock(mutex_);
+        mostAtOnce_ = std::max(mostAtOnce_.load(), ++running_);
         wake_.wait(lock, [this] { return !holding_; });
+        --running_;
         const auto found = answers_.find(call);
         return found == answers_.end() ? fallback : found->second;
     }
@@ -70,6 +75,8 @@ template <typename Result> class ScriptedScans {
     std::map<int, Result> answers_;
     std::atomic<int> calls_{0};
     std::atomic<bool> offMain_{true};
+    int running_ = 0;
+    std::atomic<int> mostAtOnce_{0};
 };
 
 class FakeUsageSource final : public UsageSource {

@@ -62,20 +62,81 @@ TEST(AppModelRefresh, OnlyTheNewestOfTwoQuickRescansPublishes) {
     harness.usage->hold();
     harness.usage->answer(0, snapshotNumbered(1));
     harness.usage->answer(1, snapshotNumbered(2));
-    harness.usage->answer(2, snapshotNumbered(3));
     AppModel& model = harness.make();
     model.rescan();
     model.rescan();
     EXPECT_TRUE(model.scanning());
     harness.usage->release();
-    ASSERT_TRUE(runEventsUntil([&] { return harness.usage->calls() == 3 && !model.scanning(); }));
+    ASSERT_TRUE(runEventsUntil([&] { return harness.usage->calls() == 2 && !model.scanning(); }));
     harness.settle();
-    EXPECT_EQ(model.usage().filesScanned, 3);
-    // Every scan ran to its end; only the last was published.
+    // The first scan ran to its end, unpublished; the two rescans became the one after it.
+    EXPECT_EQ(model.usage().filesScanned, 2);
     EXPECT_EQ(harness.announcements(Field::usage), 1);
     // Counted from after creation: two rescans, one publication.
     EXPECT_EQ(harness.announcements(Field::scanning), 3);
     EXPECT_EQ(harness.repositions, 1);
+}
+
+// Timer ticks, wake-ups and setting changes while a slow scan runs: one scan waits behind it, with
+// the time at which it starts, and no more.
+TEST(AppModelRefresh, RescansWhileAScanRunsLeaveOneWaiting) {
+    ModelHarness harness;
+    harness.usage->hold();
+    harness.usage->answer(0, snapshotNumbered(1));
+    harness.usage->answer(1, snapshotNumbered(2));
+    AppModel& model = harness.make();
+    ASSERT_TRUE(waitUntil([&] { return harness.usage->calls() == 1; }));
+    for (int i = 0; i < 20; ++i) {
+        fire(model.rescanTimer());
+        model.rescan();
+        model.setTrackCodex(true);
+    }
+    processPendingEvents();
+    EXPECT_TRUE(model.scanning());
+    harness.current = at(50);
+    harness.usage->release();
+    ASSERT_TRUE(runEventsUntil([&] { return !model.scanning(); }));
+    harness.settle();
+    runEventsFor(50);
+    EXPECT_EQ(harness.usage->calls(), 2);
+    EXPECT_EQ(harness.usage->mostAtOnce(), 1);
+    EXPECT_EQ(harness.usage->lastNow, epochSeconds(at(50)));
+    EXPECT_EQ(model.usage().filesScanned, 2);
+    EXPECT_EQ(harness.repositions, 1);
+}
+
+TEST(AppModelRefresh, AgentTicksWhileAnAgentScanRunsLeaveOneWaiting) {
+    ModelHarness harness;
+    harness.agents->hold();
+    harness.agents->answer(0, sessions(1));
+    harness.agents->answer(1, sessions(2));
+    AppModel& model = harness.make();
+    ASSERT_TRUE(waitUntil([&] { return harness.agents->calls() == 1; }));
+    for (int i = 0; i < 20; ++i) {
+        fire(model.agentTimer());
+    }
+    processPendingEvents();
+    harness.agents->release();
+    ASSERT_TRUE(runEventsUntil([&] { return model.agents().size() == 2; }));
+    harness.settle();
+    runEventsFor(50);
+    EXPECT_EQ(harness.agents->calls(), 2);
+    EXPECT_EQ(harness.agents->mostAtOnce(), 1);
+    // Both published, in the order they ended.
+    EXPECT_EQ(harness.announcements(Field::agents), 2);
+}
+
+// A model without a usage scanner never scans, so it never says it does.
+TEST(AppModelRefresh, NoScannerNeverScans) {
+    ensureWidgetApplication();
+    AppModel::Services services;
+    services.defaults = std::make_unique<MemoryDefaults>();
+    services.clock = [] { return referenceTime(); };
+    AppModel model(std::move(services));
+    EXPECT_FALSE(model.scanning());
+    model.rescan();
+    model.rescanAgents();
+    EXPECT_FALSE(model.scanning());
 }
 
 TEST(AppModelRefresh, NoToolTrackedPublishesEmptyAtOnceWhileAScanInFlightStillPublishes) {
@@ -86,13 +147,13 @@ TEST(AppModelRefresh, NoToolTrackedPublishesEmptyAtOnceWhileAScanInFlightStillPu
     model.setTrackClaude(false);
     model.setTrackCodex(false);
     model.setTrackGemini(false);
-    const int scans = 3;
     EXPECT_EQ(model.usage(), UsageSnapshot{});
     EXPECT_TRUE(model.scanning());
     harness.usage->release();
     ASSERT_TRUE(runEventsUntil([&] { return !model.scanning(); }));
     EXPECT_EQ(model.usage().filesScanned, 5);
-    EXPECT_EQ(harness.usage->calls(), scans);
+    // The first scan, and the one the first two setters left waiting behind it.
+    EXPECT_EQ(harness.usage->calls(), 2);
 }
 
 TEST(AppModelRefresh, DemoModePublishesSamplesWithoutScanning) {

@@ -79,14 +79,10 @@ template <typename Backend> class RunningCopyTest : public ::testing::Test {
     Backend backend_;
 };
 
+// Without a name generator: CTest names each test by its type, "<…::OnTheBus>", and reads no other
+// name of a typed test.
 using Backends = ::testing::Types<OnTheBus, InAFolder>;
-class BackendNames {
-  public:
-    template <typename T> static std::string GetName(int) {
-        return std::is_same_v<T, OnTheBus> ? "SessionBus" : "Socket";
-    }
-};
-TYPED_TEST_SUITE(RunningCopyTest, Backends, BackendNames);
+TYPED_TEST_SUITE(RunningCopyTest, Backends);
 
 TYPED_TEST(RunningCopyTest, TheFirstServesAndTakesLaterLaunches) {
     const auto running = this->running();
