@@ -297,7 +297,7 @@ void AppModel::load() {
     micIndicator_ = defaults.boolean(Key::micIndicator).value_or(true);
     agentsEnabled_ = defaults.boolean(Key::agents).value_or(true);
     const std::optional<double> budget = defaults.number(Key::budget);
-    budgetUSD_ = budget && budgetInRange(*budget) ? *budget : 0.0;
+    budgetUSD_ = budget ? boundedBudget(*budget) : 0.0;
     oledCare_ = defaults.boolean(Key::oledCare).value_or(false);
 
     // An unreadable shelf or clock starts empty; what is stored stays until the next save.
@@ -633,8 +633,11 @@ void AppModel::setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason)
 
 // Derived values.
 
-bool AppModel::budgetInRange(double usd) {
-    return usd >= 0 && usd <= kMaxBudgetUSD;
+double AppModel::boundedBudget(double usd) {
+    if (!std::isfinite(usd) || !(usd > 0)) {
+        return 0;
+    }
+    return std::min(usd, kMaxBudgetUSD);
 }
 
 std::optional<Appearance> AppModel::scheme() const {

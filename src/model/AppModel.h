@@ -255,10 +255,11 @@ class AppModel : public QObject {
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
     std::string countdown() const;
-    // A monthly budget that loads as stored and that the budget field takes: a number from 0 to a
-    // billion US dollars (a larger one printed hundreds of digits across the budget strip).
+    // The monthly budget an amount stands for, as loaded and as the budget field takes it: at most
+    // a billion US dollars (a larger one printed hundreds of digits across the budget strip), so a
+    // larger amount counts as that; 0, no budget, for one below 0 or not a finite number.
     static constexpr double kMaxBudgetUSD = 1e9;
-    static bool budgetInRange(double usd);
+    static double boundedBudget(double usd);
 
     // Refreshing.
     void rescan();

@@ -197,7 +197,7 @@ TEST(PreferencesResets, EachResetChangesOnlyItsOwnPart) {
     EXPECT_FALSE(model.onboarded());
 }
 
-TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountOrZero) {
+TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountAtMostABillionOrZero) {
     test::ModelHarness harness;
     AppModel& model = harness.make();
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -209,8 +209,11 @@ TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountOrZero) {
     PreferencesActions::enterBudget(model, "inf", QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(model.budgetUSD(), 0);
     EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), 0.0);
-    PreferencesActions::enterBudget(model, "1e308", QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(model.budgetUSD(), 0);
+    // Too much is the most there can be, and the field shows it, not "Off".
+    PreferencesActions::enterBudget(model, "1e12", QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(model.budgetUSD(), AppModel::kMaxBudgetUSD);
+    EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), AppModel::kMaxBudgetUSD);
+    EXPECT_EQ(MonitorsTab::budget(model.budgetUSD(), german).text, "1.000.000.000");
     harness.settle();
 }
 
