@@ -47,8 +47,9 @@ bool iniLine(QByteArrayView line) {
     return equals > 0 && !trimmed(line.first(equals)).isEmpty();
 }
 
-std::string cannotRead(const QString& file, const std::string& why) {
-    return "can't read the settings file " + file.toStdString() + ": " + why;
+UserDefaults::Problem cannotRead(const QString& file, const std::string& why) {
+    return {UserDefaults::Problem::Kind::unreadable,
+            "can't read the settings file " + file.toStdString() + ": " + why};
 }
 
 } // namespace
@@ -97,7 +98,7 @@ std::optional<std::string> SettingsDefaults::iniFault(QByteArrayView bytes) {
     return std::nullopt;
 }
 
-std::optional<std::string> SettingsDefaults::readFault() const {
+std::optional<UserDefaults::Problem> SettingsDefaults::readFault() const {
     QFile file(file_);
     if (!file.exists()) {
         return std::nullopt;
@@ -130,9 +131,10 @@ void SettingsDefaults::load() {
 }
 
 bool SettingsDefaults::flush() {
-    if (problem_) {
+    if (problem_ && problem_->kind == Problem::Kind::unreadable) {
         return false;
     }
+    // After a failed write the changes are still unsaved, so this tries again.
     if (unsaved_.empty()) {
         return true;
     }
@@ -152,12 +154,13 @@ bool SettingsDefaults::flush() {
     switch (settings.status()) {
     case QSettings::NoError:
         unsaved_.clear();
+        problem_.reset();
         return true;
     case QSettings::FormatError:
         problem_ = cannotRead(file_, "Qt can't parse it");
         return false;
     case QSettings::AccessError:
-        problem_ = "can't write the settings file " + file_.toStdString();
+        problem_ = Problem{Problem::Kind::unwritable, "can't write the settings file " + file_.toStdString()};
         return false;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/SettingsDefaults.h"
 #include "support/TemporaryFolder.h"
@@ -150,9 +151,10 @@ TEST(SettingsDefaults, AFileNotReadWholeIsNeverRewrittenAndChangesStayInMemory) 
         {
             SettingsDefaults defaults(qpath(file));
             ASSERT_TRUE(defaults.problem()) << original;
-            EXPECT_EQ(defaults.problem()->rfind("can't read the settings file " + file.string() + ": ", 0),
-                      0u)
-                << *defaults.problem();
+            EXPECT_EQ(defaults.problem()->kind, UserDefaults::Problem::Kind::unreadable);
+            EXPECT_EQ(
+                defaults.problem()->text.rfind("can't read the settings file " + file.string() + ": ", 0), 0u)
+                << defaults.problem()->text;
             defaults.setBoolean("island", false);
             defaults.setNumber("minutes", 30);
             EXPECT_FALSE(defaults.flush());
@@ -227,25 +229,38 @@ TEST(SettingsDefaults, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(readFile(file), "[General]\nhover=false\n");
 }
 
-TEST(SettingsDefaults, AFailedWriteIsReportedAndTheChangesStayInMemory) {
+TEST(SettingsDefaults, AFailedWriteIsTriedAgainAtTheNextFlushUntilOneSucceeds) {
     TemporaryFolder folder;
     const auto file = folder / "settings" / "Orlavo.ini";
     writeFile(file, "[General]\nhover=false\n");
     ::chmod(folder.path().c_str(), 0755);
     ::chmod(file.c_str(), 0644);
-    // Nobody may write in the file's folder, so no new file can be renamed over it.
-    ::chmod(file.parent_path().c_str(), 0555);
-    const bool kept = runUnprivileged([&] {
+    // The checking user's own file and folder, which it makes read-only and then writable again.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.parent_path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    const bool recovered = runUnprivileged([&] {
         SettingsDefaults defaults(qpath(file));
         if (defaults.problem()) {
             return false;
         }
+        // Nobody may write in the file's folder, so no new file can be renamed over it.
+        ::chmod(file.parent_path().c_str(), 0555);
         defaults.setBoolean("hover", true);
-        return !defaults.flush() && defaults.problem() &&
-               defaults.problem()->rfind("can't write the settings file ", 0) == 0 &&
-               defaults.boolean("hover") == true && !defaults.flush();
+        const bool failed = !defaults.flush() && defaults.problem() &&
+                            defaults.problem()->kind == UserDefaults::Problem::Kind::unwritable &&
+                            defaults.problem()->text == "can't write the settings file " + file.string() &&
+                            defaults.boolean("hover") == true;
+        defaults.setNumber("minutes", 40);
+        const bool failedAgain = !defaults.flush() && defaults.problem();
+        const bool untouched = readFile(file) == "[General]\nhover=false\n";
+        ::chmod(file.parent_path().c_str(), 0755);
+        // Both changes reach the file with the first write that works.
+        const bool written = defaults.flush() && !defaults.problem();
+        return failed && failedAgain && untouched && written;
     });
     ::chmod(file.parent_path().c_str(), 0755);
-    EXPECT_TRUE(kept);
-    EXPECT_EQ(readFile(file), "[General]\nhover=false\n");
+    EXPECT_TRUE(recovered);
+    EXPECT_EQ(readFile(file), "[General]\nhover=true\nminutes=40\n");
 }

@@ -217,14 +217,18 @@ TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountAtMostABillionOrZero) {
     harness.settle();
 }
 
-TEST(PreferencesGeneral, TheTabLearnsWhenTheSettingsFileStopsKeepingChanges) {
+TEST(PreferencesGeneral, TheTabLearnsWhenTheSettingsFileStopsAndStartsKeepingChanges) {
     test::ModelHarness harness;
     harness.defaults->failWrites = true;
     AppModel& model = harness.make();
-    EXPECT_TRUE(PreferencesActions::generalInputs(model).settingsKept);
+    EXPECT_EQ(PreferencesActions::generalInputs(model).settingsProblem, std::nullopt);
     model.setHoverOpen(false);
     EXPECT_FALSE(model.saveSettings());
-    EXPECT_FALSE(PreferencesActions::generalInputs(model).settingsKept);
+    EXPECT_EQ(PreferencesActions::generalInputs(model).settingsProblem,
+              UserDefaults::Problem::Kind::unwritable);
+    harness.defaults->failWrites = false;
+    EXPECT_TRUE(model.saveSettings());
+    EXPECT_EQ(PreferencesActions::generalInputs(model).settingsProblem, std::nullopt);
 }
 
 } // namespace
