@@ -20,8 +20,8 @@ namespace orlavo {
 // through a temporary file renamed over it, keeping its permission bits.
 //
 // QSettings skips lines it doesn't understand and drops them at its next write, so a file that is
-// not INI through and through is never written: the store then keeps changes in memory only. A
-// write that fails leaves them unsaved for the next flush.
+// not INI through and through, when loaded or before any write, is never written: the store then
+// keeps changes in memory only. A write that fails leaves them unsaved for the next flush.
 class SettingsDefaults final : public UserDefaults {
   public:
     SettingsDefaults();
@@ -46,9 +46,10 @@ class SettingsDefaults final : public UserDefaults {
     bool flush() override;
     std::optional<Problem> problem() const override { return problem_; }
 
-    // What keeps the bytes from being an INI file read whole, or nothing: they must be UTF-8 text
-    // without control characters whose every line is blank, a [section], a key=value pair or a
-    // ; comment (a line ending in a backslash continues on the next).
+    // What keeps the bytes from being an INI file Qt reads whole, or nothing: they must be UTF-8
+    // text without control characters whose every line, split as Qt splits them, is blank, a
+    // [section], a key=value pair or a ; comment, with names Qt can read back. A backslash joins
+    // the next line to this one, except in a comment; a quote must close on its own line.
     static std::optional<std::string> iniFault(QByteArrayView bytes);
 
   private:
