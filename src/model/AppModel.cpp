@@ -176,9 +176,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
 
     // 2 to 4. Settings, shelf and focus clock, with no side effects.
     load();
-    if (!settingsKept()) {
-        reportSettingsProblem();
-    }
+    noteSettingsProblem();
 
     // 5.
     tick();
@@ -298,7 +296,7 @@ void AppModel::load() {
     micIndicator_ = defaults.boolean(Key::micIndicator).value_or(true);
     agentsEnabled_ = defaults.boolean(Key::agents).value_or(true);
     const std::optional<double> budget = defaults.number(Key::budget);
-    budgetUSD_ = budget && budgetInRange(*budget) ? *budget : 0.0;
+    budgetUSD_ = budget ? boundedBudget(*budget) : 0.0;
     oledCare_ = defaults.boolean(Key::oledCare).value_or(false);
 
     // An unreadable shelf or clock starts empty; what is stored stays until the next save.
@@ -335,7 +333,8 @@ void AppModel::saveData(std::string_view key, std::string_view bytes) {
 }
 
 void AppModel::scheduleSave() {
-    if (!settingsKept()) {
+    // A file that could not be read whole is never written; after a failed write, try again.
+    if (settingsProblem_ == UserDefaults::Problem::Kind::unreadable) {
         return;
     }
     const TimePoint now = services_.clock();
@@ -353,23 +352,20 @@ bool AppModel::saveSettings() {
     saveTimer_->stop();
     firstUnsaved_.reset();
     const bool saved = services_.defaults->flush();
-    if (!saved) {
-        reportSettingsProblem();
-    }
+    noteSettingsProblem();
     return saved;
 }
 
-bool AppModel::settingsKept() const {
-    return !services_.defaults->problem();
-}
-
-void AppModel::reportSettingsProblem() {
-    if (settingsProblemReported_) {
+void AppModel::noteSettingsProblem() {
+    const std::optional<UserDefaults::Problem> problem = services_.defaults->problem();
+    const auto kind = problem ? std::optional(problem->kind) : std::nullopt;
+    if (kind == settingsProblem_) {
         return;
     }
-    settingsProblemReported_ = true;
-    const std::string problem = services_.defaults->problem().value_or("can't write the settings file");
-    std::fprintf(stderr, "Orlavo: %s; changes last until you quit.\n", problem.c_str());
+    settingsProblem_ = kind;
+    if (problem) {
+        std::fprintf(stderr, "Orlavo: %s; changes last until you quit.\n", problem->text.c_str());
+    }
     announce(Field::settingsKept);
 }
 
@@ -634,8 +630,11 @@ void AppModel::setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason)
 
 // Derived values.
 
-bool AppModel::budgetInRange(double usd) {
-    return usd >= 0 && usd <= kMaxBudgetUSD;
+double AppModel::boundedBudget(double usd) {
+    if (!std::isfinite(usd) || !(usd > 0)) {
+        return 0;
+    }
+    return std::min(usd, kMaxBudgetUSD);
 }
 
 std::optional<Appearance> AppModel::scheme() const {

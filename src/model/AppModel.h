@@ -99,7 +99,8 @@ class AppModel : public QObject {
         topBand,
         shelf,
         claudeLink,
-        // Announced once changes to the settings stop outliving the run.
+        // Announced when changes to the settings stop outliving the run, when the reason changes,
+        // and when a write succeeds again.
         settingsKept,
     };
     Q_ENUM(Field)
@@ -201,9 +202,10 @@ class AppModel : public QObject {
     // Why Claude Code's settings are left alone, shown by the settings window's link row.
     ClaudeLink::Reason claudeLinkReason() const { return claudeLinkReason_; }
     void setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason = ClaudeLink::Reason::none);
-    // False once the settings file could not be read whole or a write of it failed: changes then
-    // last until the program ends.
-    bool settingsKept() const;
+    // False while the settings file could not be read whole or its last write failed: changes then
+    // last until the program ends, unless a later write succeeds.
+    bool settingsKept() const { return !settingsProblem_; }
+    std::optional<UserDefaults::Problem::Kind> settingsProblem() const { return settingsProblem_; }
 
     // Plain fields.
     TimePoint lastInteraction() const { return lastInteraction_; }
@@ -255,10 +257,11 @@ class AppModel : public QObject {
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
     std::string countdown() const;
-    // A monthly budget that loads as stored and that the budget field takes: a number from 0 to a
-    // billion US dollars (a larger one printed hundreds of digits across the budget strip).
+    // The monthly budget an amount stands for, as loaded and as the budget field takes it: at most
+    // a billion US dollars (a larger one printed hundreds of digits across the budget strip), so a
+    // larger amount counts as that; 0, no budget, for one below 0 or not a finite number.
     static constexpr double kMaxBudgetUSD = 1e9;
-    static bool budgetInRange(double usd);
+    static double boundedBudget(double usd);
 
     // Refreshing.
     void rescan();
@@ -275,7 +278,8 @@ class AppModel : public QObject {
     // The settings window's focus reset: stops the clock the same way, at `now`.
     void clearFocus(TimePoint now);
     // Writes the unsaved settings now: when the save timer fires, and at quit. False when they
-    // could not be written, which is reported once.
+    // could not be written, which is reported once until a write succeeds; a failed write is tried
+    // again with the next change and at quit.
     bool saveSettings();
     void touch();
     // The OLED-care tick, every 15 seconds.
@@ -308,7 +312,9 @@ class AppModel : public QObject {
     void saveText(std::string_view key, std::string_view value);
     void saveData(std::string_view key, std::string_view bytes);
     void scheduleSave();
-    void reportSettingsProblem();
+    // Takes the store's problem: says on standard error why changes stop outliving the run, once
+    // per reason, and announces every change of it.
+    void noteSettingsProblem();
     void saveShelf();
     void publishUsage(UsageSnapshot snapshot);
     void publishAgents(std::vector<AgentSession> sessions);
@@ -391,7 +397,7 @@ class AppModel : public QObject {
     QTimer* saveTimer_ = nullptr;
     // When the oldest change not yet written was made.
     std::optional<TimePoint> firstUnsaved_;
-    bool settingsProblemReported_ = false;
+    std::optional<UserDefaults::Problem::Kind> settingsProblem_;
     // Only the newest usage scan may publish; each rescan takes the next number.
     std::uint64_t usageGeneration_ = 0;
     // At most one scan of each kind runs and at most one waits behind it: a rescan asked for while

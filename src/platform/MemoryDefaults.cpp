@@ -62,16 +62,23 @@ bool MemoryDefaults::flush() {
         return true;
     }
     if (failWrites) {
-        trouble = "can't write the settings file: no space left on device";
+        writeTrouble_ = "can't write the settings file: no space left on device";
         return false;
     }
     ++flushes;
     unsaved_ = false;
+    writeTrouble_.reset();
     return true;
 }
 
-std::optional<std::string> MemoryDefaults::problem() const {
-    return trouble;
+std::optional<UserDefaults::Problem> MemoryDefaults::problem() const {
+    if (trouble) {
+        return Problem{Problem::Kind::unreadable, *trouble};
+    }
+    if (writeTrouble_) {
+        return Problem{Problem::Kind::unwritable, *writeTrouble_};
+    }
+    return std::nullopt;
 }
 
 } // namespace orlavo

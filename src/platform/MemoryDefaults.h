@@ -24,9 +24,10 @@ class MemoryDefaults final : public UserDefaults {
     int writes = 0;
     // Counts the flushes that had changes to write and wrote them: the file writes.
     int flushes = 0;
-    // Set to play a file that could not be read whole, or one that stopped taking writes.
+    // Set to play a file that could not be read whole: nothing is written any more.
     std::optional<std::string> trouble;
-    // While true, a flush with changes to write fails as a full disk would.
+    // While true, a flush with changes to write fails as a full disk would; the changes wait for
+    // the next flush.
     bool failWrites = false;
 
     bool contains(std::string_view key) const override;
@@ -41,7 +42,7 @@ class MemoryDefaults final : public UserDefaults {
     void setData(std::string_view key, std::string_view bytes) override;
 
     bool flush() override;
-    std::optional<std::string> problem() const override;
+    std::optional<Problem> problem() const override;
     // Changes since the last successful flush.
     bool unsaved() const { return unsaved_; }
 
@@ -50,6 +51,8 @@ class MemoryDefaults final : public UserDefaults {
     void set(std::string_view key, Value value);
 
     bool unsaved_ = false;
+    // Why the last flush failed, until one succeeds.
+    std::optional<std::string> writeTrouble_;
 };
 
 } // namespace orlavo

@@ -26,29 +26,158 @@ QByteArrayView trimmed(QByteArrayView line) {
     return line;
 }
 
-// A backslash that is not itself escaped joins the next line to this one.
-bool continues(QByteArrayView line) {
-    qsizetype backslashes = 0;
-    while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\') {
-        ++backslashes;
-    }
-    return backslashes % 2 == 1;
+bool lineEnd(char c) {
+    return c == '\n' || c == '\r';
 }
 
-bool iniLine(QByteArrayView line) {
-    line = trimmed(line);
-    if (line.isEmpty() || line.front() == ';') {
-        return true;
+// One line as QSettings reads an INI file, which is not always one line of the file: a ; not in
+// quotes ends it, a backslash takes the next byte along (a line end too), and a quote runs on
+// until the next one, across line ends.
+struct IniLine {
+    qsizetype start = 0;
+    qsizetype size = 0;
+    // Where the = outside quotes is, or -1.
+    qsizetype equals = -1;
+    // A line end inside quotes joined the next line to this one.
+    bool runsOn = false;
+};
+
+// Follows Qt 6.4's own reading step by step, so the check sees the lines Qt sees. Leading
+// whitespace, blank lines and comments (a ; first on a line, up to its end whatever it ends with)
+// are skipped. False once nothing is left.
+bool nextIniLine(QByteArrayView data, qsizetype& position, IniLine& line) {
+    const auto space = [](char c) { return blank(c) || lineEnd(c); };
+    line = IniLine{};
+    qsizetype start = position;
+    while (start < data.size() && space(data[start])) {
+        ++start;
     }
-    if (line.front() == '[') {
-        return line.size() > 2 && line.back() == ']';
+    bool inQuotes = false;
+    qsizetype i = start;
+    while (i < data.size()) {
+        const char c = data[i++];
+        if (c == '=') {
+            if (!inQuotes && line.equals == -1) {
+                line.equals = i - 1;
+            }
+        } else if (lineEnd(c)) {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            } else {
+                line.runsOn = true;
+            }
+        } else if (c == '\\') {
+            if (i < data.size()) {
+                const char escaped = data[i++];
+                // "\r\n" and "\n\r" are one line end.
+                if (i < data.size() && lineEnd(escaped) && lineEnd(data[i]) && data[i] != escaped) {
+                    ++i;
+                }
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';') {
+            if (i == start + 1) {
+                while (i < data.size() && !lineEnd(data[i])) {
+                    ++i;
+                }
+                while (i < data.size() && space(data[i])) {
+                    ++i;
+                }
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        }
     }
-    const qsizetype equals = line.indexOf('=');
-    return equals > 0 && !trimmed(line.first(equals)).isEmpty();
+    position = i;
+    line.start = start;
+    line.size = i - start;
+    return line.size > 0;
 }
 
-std::string cannotRead(const QString& file, const std::string& why) {
-    return "can't read the settings file " + file.toStdString() + ": " + why;
+// A key or section name as Qt reads it: a backslash separates groups, %XX and %UXXXX stand for a
+// character. Qt's own number parsing decides what an escape is, so the check can't drift from it.
+QString unescapedKey(QByteArrayView key) {
+    const QString decoded = QString::fromUtf8(key);
+    QString result;
+    qsizetype i = 0;
+    while (i < decoded.size()) {
+        const QChar c = decoded[i];
+        if (c == u'\\') {
+            result += u'/';
+            ++i;
+            continue;
+        }
+        if (c != u'%' || i == decoded.size() - 1) {
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype digits = 2;
+        qsizetype first = i + 1;
+        if (decoded[first] == u'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const ushort code =
+            first + digits <= decoded.size() ? QStringView(decoded).mid(first, digits).toUShort(&ok, 16) : 0;
+        if (!ok) {
+            result += u'%';
+            ++i;
+            continue;
+        }
+        result += QChar(code);
+        i = first + digits;
+    }
+    return result;
+}
+
+// Qt lists such a name but can't read its value back, and rewrites it as another name.
+bool emptyGroup(const QString& name) {
+    return name.isEmpty() || name.startsWith(u'/') || name.endsWith(u'/') ||
+           name.contains(QLatin1String("//"));
+}
+
+// Whether Qt reads the line as what it says: a [section] with nothing after it, or a key=value
+// pair, each with a name Qt can read back, and never running on into the next line.
+bool readAsWritten(QByteArrayView data, const IniLine& line) {
+    if (line.runsOn) {
+        return false;
+    }
+    const QByteArrayView text = data.sliced(line.start, line.size);
+    if (text.front() == '[') {
+        const qsizetype close = text.indexOf(']');
+        if (close == -1 || !trimmed(text.sliced(close + 1)).isEmpty()) {
+            return false;
+        }
+        return !emptyGroup(unescapedKey(text.sliced(1, close - 1).trimmed()));
+    }
+    if (line.equals == -1) {
+        return false;
+    }
+    return !emptyGroup(unescapedKey(data.sliced(line.start, line.equals - line.start).trimmed()));
+}
+
+// The 1-based line of the file that holds the byte at the position.
+int lineNumber(QByteArrayView data, qsizetype position) {
+    int number = 1;
+    for (qsizetype i = 0; i < position; ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n'))) {
+            ++number;
+        }
+    }
+    return number;
+}
+
+UserDefaults::Problem cannotRead(const QString& file, const std::string& why) {
+    return {UserDefaults::Problem::Kind::unreadable,
+            "can't read the settings file " + file.toStdString() + ": " + why};
 }
 
 } // namespace
@@ -70,34 +199,24 @@ std::optional<std::string> SettingsDefaults::iniFault(QByteArrayView bytes) {
     if (!bytes.isValidUtf8()) {
         return "it is not UTF-8 text";
     }
-    int number = 0;
-    bool continued = false;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = start;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') {
-            ++end;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if ((byte < 0x20 && !lineEnd(bytes[i]) && bytes[i] != '\t') || byte == 0x7f) {
+            return "line " + std::to_string(lineNumber(bytes, i)) + " holds a control character";
         }
-        const QByteArrayView line = bytes.sliced(start, end - start);
-        ++number;
-        for (const char c : line) {
-            const auto byte = static_cast<unsigned char>(c);
-            if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
-                return "line " + std::to_string(number) + " holds a control character";
-            }
+    }
+    qsizetype position = 0;
+    IniLine line;
+    while (nextIniLine(bytes, position, line)) {
+        if (!readAsWritten(bytes, line)) {
+            return "line " + std::to_string(lineNumber(bytes, line.start)) +
+                   " is not a [section], a key=value pair or a ; comment";
         }
-        if (!continued && !iniLine(line)) {
-            return "line " + std::to_string(number) + " is not a [section], a key=value pair or a ; comment";
-        }
-        continued = continues(line);
-        // One line end: "\r\n", "\n" or "\r".
-        const bool crlf = end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n';
-        start = end + (crlf ? 2 : 1);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> SettingsDefaults::readFault() const {
+std::optional<UserDefaults::Problem> SettingsDefaults::readFault() const {
     QFile file(file_);
     if (!file.exists()) {
         return std::nullopt;
@@ -130,9 +249,10 @@ void SettingsDefaults::load() {
 }
 
 bool SettingsDefaults::flush() {
-    if (problem_) {
+    if (problem_ && problem_->kind == Problem::Kind::unreadable) {
         return false;
     }
+    // After a failed write the changes are still unsaved, so this tries again.
     if (unsaved_.empty()) {
         return true;
     }
@@ -152,12 +272,13 @@ bool SettingsDefaults::flush() {
     switch (settings.status()) {
     case QSettings::NoError:
         unsaved_.clear();
+        problem_.reset();
         return true;
     case QSettings::FormatError:
         problem_ = cannotRead(file_, "Qt can't parse it");
         return false;
     case QSettings::AccessError:
-        problem_ = "can't write the settings file " + file_.toStdString();
+        problem_ = Problem{Problem::Kind::unwritable, "can't write the settings file " + file_.toStdString()};
         return false;
     }
     return false;

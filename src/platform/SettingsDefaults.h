@@ -20,7 +20,8 @@ namespace orlavo {
 // through a temporary file renamed over it, keeping its permission bits.
 //
 // QSettings skips lines it doesn't understand and drops them at its next write, so a file that is
-// not INI through and through is never written: the store then keeps changes in memory only.
+// not INI through and through, when loaded or before any write, is never written: the store then
+// keeps changes in memory only. A write that fails leaves them unsaved for the next flush.
 class SettingsDefaults final : public UserDefaults {
   public:
     SettingsDefaults();
@@ -43,24 +44,25 @@ class SettingsDefaults final : public UserDefaults {
     void setData(std::string_view key, std::string_view bytes) override;
 
     bool flush() override;
-    std::optional<std::string> problem() const override { return problem_; }
+    std::optional<Problem> problem() const override { return problem_; }
 
-    // What keeps the bytes from being an INI file read whole, or nothing: they must be UTF-8 text
-    // without control characters whose every line is blank, a [section], a key=value pair or a
-    // ; comment (a line ending in a backslash continues on the next).
+    // What keeps the bytes from being an INI file Qt reads whole, or nothing: they must be UTF-8
+    // text without control characters whose every line, split as Qt splits them, is blank, a
+    // [section], a key=value pair or a ; comment, with names Qt can read back. A backslash joins
+    // the next line to this one, except in a comment; a quote must close on its own line.
     static std::optional<std::string> iniFault(QByteArrayView bytes);
 
   private:
     void load();
     // Why the file as it is now on disk must not be written, or nothing.
-    std::optional<std::string> readFault() const;
+    std::optional<Problem> readFault() const;
     QVariant value(std::string_view key) const;
     void set(std::string_view key, QVariant value);
 
     QString file_;
     std::map<QString, QVariant> values_;
     std::set<QString> unsaved_;
-    std::optional<std::string> problem_;
+    std::optional<Problem> problem_;
 };
 
 } // namespace orlavo

@@ -27,12 +27,26 @@ class UserDefaults {
     virtual void setText(std::string_view key, std::string_view value) = 0;
     virtual void setData(std::string_view key, std::string_view bytes) = 0;
 
-    // Writes the changes made since the last flush. False when they could not be written; they are
-    // then kept in memory only.
+    // Why changes may last only until the program ends.
+    struct Problem {
+        enum class Kind {
+            // The file could not be read whole, so it is never written: what it holds stays.
+            unreadable,
+            // The last write failed (a full disk, a folder that takes no new file).
+            unwritable,
+        };
+        Kind kind = Kind::unwritable;
+        std::string text;
+
+        friend bool operator==(const Problem&, const Problem&) = default;
+    };
+
+    // Writes the changes not yet written. False when they could not be written: they are then kept
+    // in memory, and each later flush tries again unless the file could not be read whole.
     virtual bool flush() = 0;
-    // Why changes last only until the program ends (the file could not be read whole, or a write
-    // failed); nothing while they are kept. Once set it stays, and nothing is written any more.
-    virtual std::optional<std::string> problem() const = 0;
+    // Nothing while changes are kept. An unreadable file stays so until the program ends; a write
+    // problem goes with the next write that succeeds.
+    virtual std::optional<Problem> problem() const = 0;
 };
 
 } // namespace orlavo

@@ -107,9 +107,23 @@ SegmentedRow windowsControl(const std::string& appearance) {
     return row;
 }
 
+std::optional<std::string> settingsNotice(std::optional<UserDefaults::Problem::Kind> problem) {
+    if (!problem) {
+        return std::nullopt;
+    }
+    switch (*problem) {
+    case UserDefaults::Problem::Kind::unreadable:
+        return "Orlavo can't read its settings file, so changes last until you quit.";
+    case UserDefaults::Problem::Kind::unwritable:
+        return "Orlavo can't save its settings file, so changes last until you quit.";
+    }
+    return std::nullopt;
+}
+
 SettingsForm content(const GeneralInputs& inputs) {
     using Preferences::footnote;
     using Preferences::settingLabel;
+    const std::optional<std::string> notice = settingsNotice(inputs.settingsProblem);
     SettingsForm form;
     form.push_back({"Panel",
                     {SwitchRow{SettingSwitch::hoverOpen,
@@ -120,9 +134,7 @@ SettingsForm content(const GeneralInputs& inputs) {
                                settingLabel("rectangle.inset.filled", "Show with full-screen apps",
                                             "Keep the panel available while an app is in full screen."),
                                inputs.fullscreen}},
-                    inputs.settingsKept ? std::nullopt
-                                        : std::optional(footnote("Orlavo can't read its settings file, so "
-                                                                 "changes last until you quit."))});
+                    notice ? std::optional(footnote(*notice)) : std::nullopt});
     form.push_back({"",
                     {DisplayPickerRow{settingLabel("display", "Display", "Where the panel appears."),
                                       displayChoices(inputs.screens, inputs.displayID)}},

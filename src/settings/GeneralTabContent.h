@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include "core/PanelTheme.h"
+#include "platform/UserDefaults.h"
 #include "settings/SettingsRows.h"
 
 class QScreen;
@@ -31,8 +33,8 @@ struct GeneralInputs {
     bool oledCare = false;
     PanelTheme panelTheme = PanelTheme::midnight;
     std::string appearance = "system";
-    // False when the settings file can't be read or written, so changes last only for this run.
-    bool settingsKept = true;
+    // Why changes last only for this run, shown as the first footnote; nothing while they are kept.
+    std::optional<UserDefaults::Problem::Kind> settingsProblem;
 };
 
 namespace ThemePicker {
@@ -55,6 +57,8 @@ std::vector<Choice> displayChoices(const std::vector<ScreenDescription>& screens
                                    const std::string& displayID);
 // "System", "Light", "Dark".
 SegmentedRow windowsControl(const std::string& appearance);
+// The first footnote, when changes last only for this run.
+std::optional<std::string> settingsNotice(std::optional<UserDefaults::Problem::Kind> problem);
 SettingsForm content(const GeneralInputs& inputs);
 
 } // namespace GeneralTab

@@ -139,11 +139,7 @@ std::string batteryFooter(const std::optional<BatteryState>& battery, BatterySou
 double parseBudget(const QString& text, const QLocale& locale) {
     bool ok = false;
     const double amount = locale.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(amount) || !(amount > 0)) {
-        return 0;
-    }
-    const double cents = toCents(amount);
-    return AppModel::budgetInRange(cents) ? cents : 0;
+    return ok ? AppModel::boundedBudget(toCents(amount)) : 0;
 }
 
 QString formatBudget(double budgetUSD, const QLocale& locale) {

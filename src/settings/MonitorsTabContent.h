@@ -70,8 +70,9 @@ std::vector<ValueRow> thisWeek(const MonitorsInputs& inputs);
 bool showsCalendarAccess(bool meetingsEnabled, CalendarAuthorization status);
 std::string batteryFooter(const std::optional<BatteryState>& battery, BatterySource source);
 
-// What the budget field stores for a text typed in the locale: the amount to the cent, or 0 (no
-// budget) for anything negative, above a billion, not a finite number, or not a number at all.
+// What the budget field stores for a text typed in the locale: the amount to the cent, a billion
+// for more than that, or 0 (no budget) for anything negative, not a finite number, or not a number
+// at all.
 double parseBudget(const QString& text, const QLocale& locale);
 // The field's text: the amount in the locale with 0 to 2 fraction digits, empty (the placeholder)
 // without a budget.

@@ -15,7 +15,7 @@ GeneralInputs generalInputs(const AppModel& model) {
     inputs.oledCare = model.oledCare();
     inputs.panelTheme = model.panelTheme();
     inputs.appearance = model.appearance();
-    inputs.settingsKept = model.settingsKept();
+    inputs.settingsProblem = model.settingsProblem();
     return inputs;
 }
 

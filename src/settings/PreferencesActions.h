@@ -32,8 +32,8 @@ void pressLink(AppModel& model, const ClaudeLink& link, LinkAction action);
 void refreshLink(AppModel& model, const ClaudeLink& link);
 // `now` is the current time, which the focus reset moves the model's clock to.
 void reset(AppModel& model, ResetAction action, TimePoint now);
-// The budget field's text, parsed in the locale; anything but an amount from 0 to a billion
-// stores 0.
+// The budget field's text, parsed in the locale (MonitorsTab::parseBudget): more than a billion
+// stores a billion, anything that is not an amount of 0 or more stores 0.
 void enterBudget(AppModel& model, const QString& text, const QLocale& locale);
 
 } // namespace PreferencesActions

@@ -69,8 +69,9 @@ TEST(AppModelSettings, LoadRulesForStoredValues) {
         {"budget", std::string("lots"), [](const AppModel& m) { return m.budgetUSD() == 0; }, "text -> 0"},
         {"budget", std::numeric_limits<double>::infinity(),
          [](const AppModel& m) { return m.budgetUSD() == 0; }, "infinity -> 0"},
-        {"budget", 1e308, [](const AppModel& m) { return m.budgetUSD() == 0; }, "1e308 -> 0"},
-        {"budget", 1e9 + 1, [](const AppModel& m) { return m.budgetUSD() == 0; }, "over a billion -> 0"},
+        {"budget", 1e308, [](const AppModel& m) { return m.budgetUSD() == 1e9; }, "1e308 -> a billion"},
+        {"budget", 1e9 + 0.01, [](const AppModel& m) { return m.budgetUSD() == 1e9; },
+         "over a billion -> a billion"},
         {"budget", 1e9, [](const AppModel& m) { return m.budgetUSD() == 1e9; }, "a billion"},
         {"panelTheme", std::string("forest"),
          [](const AppModel& m) { return m.panelTheme() == PanelTheme::ocean; }, "forest -> ocean"},
@@ -447,7 +448,7 @@ TEST(AppModelSaving, ASettingsFileThatCantBeReadIsReportedOnceAndNeverWritten) {
     EXPECT_EQ(harness.defaults->boolean("hover"), false);
 }
 
-TEST(AppModelSaving, AFailedWriteIsReportedOnceAndAnnounced) {
+TEST(AppModelSaving, AFailedWriteIsReportedOnceAndTriedAgainWithTheNextChange) {
     ModelHarness harness;
     harness.defaults->failWrites = true;
     AppModel& model = harness.make();
@@ -457,19 +458,57 @@ TEST(AppModelSaving, AFailedWriteIsReportedOnceAndAnnounced) {
     model.setMinutes(30);
     fire(model.saveTimer());
     EXPECT_FALSE(model.settingsKept());
+    EXPECT_EQ(model.settingsProblem(), UserDefaults::Problem::Kind::unwritable);
     EXPECT_EQ(harness.announcements(Field::settingsKept), 1);
+    // Still full: each change tries again, and the line is not repeated.
     model.setMinutes(31);
-    EXPECT_FALSE(model.saveTimer()->isActive());
+    EXPECT_TRUE(model.saveTimer()->isActive());
+    fire(model.saveTimer());
     EXPECT_FALSE(model.saveSettings());
+    EXPECT_EQ(harness.announcements(Field::settingsKept), 1);
+    // Space freed: the next change writes everything still unsaved, and the problem goes.
+    harness.defaults->failWrites = false;
+    model.setHoverOpen(false);
+    EXPECT_TRUE(model.saveTimer()->isActive());
+    fire(model.saveTimer());
+    EXPECT_EQ(harness.defaults->flushes, 1);
+    EXPECT_FALSE(harness.defaults->unsaved());
+    EXPECT_TRUE(model.settingsKept());
+    EXPECT_EQ(harness.announcements(Field::settingsKept), 2);
+    // A later failure is a new one, said again.
+    harness.defaults->failWrites = true;
+    model.setMinutes(32);
+    fire(model.saveTimer());
+    EXPECT_FALSE(model.settingsKept());
+    EXPECT_EQ(harness.announcements(Field::settingsKept), 3);
     const std::string output = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines(output, "Orlavo: "), 1) << output;
+    EXPECT_EQ(lines(output, "Orlavo: "), 2) << output;
     EXPECT_NE(
         output.find("Orlavo: can't write the settings file: no space left on device; changes last until "
                     "you quit.\n"),
         std::string::npos)
         << output;
-    EXPECT_EQ(harness.announcements(Field::settingsKept), 1);
-    EXPECT_EQ(model.minutes(), 31);
+    EXPECT_EQ(model.minutes(), 32);
+}
+
+TEST(AppModelSaving, QuitTriesAFailedWriteAgain) {
+    ModelHarness harness;
+    harness.defaults->failWrites = true;
+    AppModel& model = harness.make();
+    harness.settle();
+    testing::internal::CaptureStderr();
+    model.setIsland(false);
+    fire(model.saveTimer());
+    EXPECT_FALSE(model.settingsKept());
+    harness.defaults->failWrites = false;
+    // No change since the failure: quitting alone writes it.
+    EXPECT_FALSE(model.saveTimer()->isActive());
+    EXPECT_TRUE(model.saveSettings());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(harness.defaults->flushes, 1);
+    EXPECT_EQ(harness.defaults->boolean("island"), false);
+    EXPECT_TRUE(model.settingsKept());
+    EXPECT_EQ(harness.announcements(Field::settingsKept), 2);
 }
 
 TEST(AppModelSaving, TheSettingsFileIsWrittenWhenTheTimerFiresAndAGarbledOneNever) {

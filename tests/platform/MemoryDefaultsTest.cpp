@@ -46,13 +46,24 @@ TEST(MemoryDefaults, AFlushCountsAsAFileWriteOnlyWithChangesToWrite) {
     EXPECT_EQ(defaults.flushes, 1);
     EXPECT_FALSE(defaults.unsaved());
 
-    // A failed write keeps the change, reports why and ends writing.
+    // A failed write keeps the change and reports why; the next flush tries again.
     defaults.failWrites = true;
     defaults.setNumber("minutes", 30);
     EXPECT_FALSE(defaults.flush());
-    EXPECT_TRUE(defaults.problem());
-    defaults.failWrites = false;
-    EXPECT_FALSE(defaults.flush());
+    ASSERT_TRUE(defaults.problem());
+    EXPECT_EQ(defaults.problem()->kind, UserDefaults::Problem::Kind::unwritable);
     EXPECT_EQ(defaults.flushes, 1);
     EXPECT_EQ(defaults.number("minutes"), 30);
+    defaults.failWrites = false;
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(defaults.problem(), std::nullopt);
+    EXPECT_EQ(defaults.flushes, 2);
+    EXPECT_FALSE(defaults.unsaved());
+
+    // A file that could not be read is never written.
+    defaults.trouble = "can't read the settings file: it is not UTF-8 text";
+    defaults.setNumber("minutes", 40);
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_EQ(defaults.problem()->kind, UserDefaults::Problem::Kind::unreadable);
+    EXPECT_EQ(defaults.flushes, 2);
 }

@@ -2,9 +2,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <QSettings>
 
 #include "platform/SettingsDefaults.h"
 #include "support/TemporaryFolder.h"
@@ -18,6 +25,29 @@ namespace {
 
 QString qpath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
+}
+
+using Reading = std::map<std::string, std::string>;
+
+// What QSettings reads from the file: every key it lists, with its value as text, and whether it
+// found a format error. Each file needs its own name: QSettings caches files by name and may miss
+// a rewrite within the same clock tick.
+std::optional<Reading> readWithQt(const std::filesystem::path& file) {
+    QSettings settings(qpath(file), QSettings::IniFormat);
+    Reading reading;
+    for (const QString& key : settings.allKeys()) {
+        // A key Qt lists but can't look up again is lost to it.
+        const QVariant value = key.isEmpty() ? QVariant() : settings.value(key);
+        reading[key.toStdString()] = value.isValid() ? value.toString().toStdString() : "<unreadable>";
+    }
+    if (settings.status() != QSettings::NoError) {
+        return std::nullopt;
+    }
+    return reading;
+}
+
+bool passes(const std::string& bytes) {
+    return !SettingsDefaults::iniFault(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 struct stat statOf(const std::filesystem::path& path) {
@@ -130,6 +160,106 @@ TEST(SettingsDefaults, WhatMakesBytesAFileReadWhole) {
     EXPECT_EQ(SettingsDefaults::iniFault("a=1\r\nb=\x02\r\n"), "line 2 holds a control character");
 }
 
+// The check passes a line exactly when Qt reads it as written; otherwise Qt's next write drops or
+// renames what the line holds. Each line sits between two keys, which Qt must read too.
+TEST(SettingsDefaults, TheCheckAgreesWithWhatQtReadsOnEveryLine) {
+    struct Case {
+        std::string line;
+        // What the line means as written, besides "before" and "after".
+        Reading written;
+        bool qtReadsIt;
+        // Where "after" lands when the line opens a section.
+        std::string after = "after";
+    };
+    const Case cases[] = {
+        {"", {}, true},
+        {"; a note", {}, true},
+        // A comment takes no next line along, whatever it ends with.
+        {"  ; a note ending in a backslash \\", {}, true},
+        {"key = a value", {{"key", "a value"}}, true},
+        {"display=HDMI-1 ; the left screen", {{"display", "HDMI-1"}}, true},
+        {"name=\"a;b\"", {{"name", "a;b"}}, true},
+        {"\"q\"=1", {{"\"q\"", "1"}}, true},
+        {"#k=v", {{"#k", "v"}}, true},
+        {"100%=full", {{"100%", "full"}}, true},
+        {"a\\b=1", {{"a/b", "1"}}, true},
+        {"a=1\\\n2", {{"a", "12"}}, true},
+        {"[Other]", {}, true, "Other/after"},
+        {" [ Other ] ", {}, true, "Other/after"},
+        {"[general]", {}, true},
+        {"a;b=c", {{"a;b", "c"}}, false},
+        {"\"q=1", {{"\"q", "1"}}, false},
+        {"\\=1", {{"/", "1"}}, false},
+        {"x\\=1", {{"x/", "1"}}, false},
+        {"\\\\=1", {{"//", "1"}}, false},
+        {"/x=1", {{"/x", "1"}}, false},
+        {"=1", {{"", "1"}}, false},
+        {"[Gen;eral]", {}, false, "Gen;eral/after"},
+        {"; a note ending in a backslash \\\na;b=c", {{"a;b", "c"}}, false},
+        {"q=1\"", {{"q", "1\""}}, false},
+        {"q=\"1\n\"", {{"q", "\"1"}}, false},
+        {"[Other]\\", {}, false, "Other/after"},
+    };
+    TemporaryFolder folder;
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string bytes = "[General]\nbefore=1\n" + c.line + "\nafter=2\n";
+        const auto file = folder / ("line-" + std::to_string(number++) + ".ini");
+        writeFile(file, bytes);
+        Reading written = c.written;
+        written["before"] = "1";
+        written[c.after] = "2";
+        const bool readAsWritten = readWithQt(file) == written;
+        EXPECT_EQ(readAsWritten, c.qtReadsIt) << c.line;
+        EXPECT_EQ(passes(bytes), readAsWritten) << c.line;
+    }
+}
+
+// Every line of up to four of the bytes that make INI's structure (three with / and space among
+// them): what the check passes, Qt reads without a format error, with every key readable and the
+// keys around it where they were. A blank line follows, for a trailing backslash to take along.
+TEST(SettingsDefaults, EveryShortLineTheCheckPassesQtReadsWhole) {
+    std::set<std::string> lines;
+    const auto addAll = [&lines](const std::string& alphabet, std::size_t longest) {
+        std::vector<std::string> layer{""};
+        for (std::size_t length = 0; length <= longest; ++length) {
+            std::vector<std::string> longer;
+            for (const std::string& line : layer) {
+                lines.insert(line);
+                for (const char c : alphabet) {
+                    longer.push_back(line + c);
+                }
+            }
+            layer = std::move(longer);
+        }
+    };
+    addAll("a=;\"\\[]\n", 4);
+    addAll("a=;\"\\[]\n/ ", 3);
+    TemporaryFolder folder;
+    int number = 0;
+    for (const std::string& line : lines) {
+        const std::string bytes = "[General]\nbefore=1\n" + line + "\n\nafter=2\n[Tail]\nend=3\n";
+        if (!passes(bytes)) {
+            continue;
+        }
+        const auto file = folder / ("line-" + std::to_string(number++) + ".ini");
+        writeFile(file, bytes);
+        const std::optional<Reading> reading = readWithQt(file);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(reading) << "a format error in \"" << line << '"';
+        int before = 0;
+        int after = 0;
+        int end = 0;
+        for (const auto& [key, value] : *reading) {
+            EXPECT_NE(value, "<unreadable>") << key << " in \"" << line << '"';
+            before += key == "before" && value == "1" ? 1 : 0;
+            after += (key == "after" || key.ends_with("/after")) && value == "2" ? 1 : 0;
+            end += key == "Tail/end" && value == "3" ? 1 : 0;
+        }
+        EXPECT_EQ(before + after + end, 3) << '"' << line << '"';
+    }
+}
+
 // Qt 6.4 reports a format error for some of these only once the section is parsed and for others
 // never, and rewrites the file at the next sync either way, dropping what it skipped.
 TEST(SettingsDefaults, AFileNotReadWholeIsNeverRewrittenAndChangesStayInMemory) {
@@ -150,9 +280,10 @@ TEST(SettingsDefaults, AFileNotReadWholeIsNeverRewrittenAndChangesStayInMemory) 
         {
             SettingsDefaults defaults(qpath(file));
             ASSERT_TRUE(defaults.problem()) << original;
-            EXPECT_EQ(defaults.problem()->rfind("can't read the settings file " + file.string() + ": ", 0),
-                      0u)
-                << *defaults.problem();
+            EXPECT_EQ(defaults.problem()->kind, UserDefaults::Problem::Kind::unreadable);
+            EXPECT_EQ(
+                defaults.problem()->text.rfind("can't read the settings file " + file.string() + ": ", 0), 0u)
+                << defaults.problem()->text;
             defaults.setBoolean("island", false);
             defaults.setNumber("minutes", 30);
             EXPECT_FALSE(defaults.flush());
@@ -168,16 +299,25 @@ TEST(SettingsDefaults, AFileNotReadWholeIsNeverRewrittenAndChangesStayInMemory) 
 }
 
 TEST(SettingsDefaults, AFileEditedIntoSomethingElseAfterLoadingIsNotOverwritten) {
-    TemporaryFolder folder;
-    const auto file = folder / "Orlavo.ini";
-    writeFile(file, "[General]\nhover=false\n");
-    SettingsDefaults defaults(qpath(file));
-    ASSERT_EQ(defaults.problem(), std::nullopt);
-    writeFile(file, "[General]\nhover=false\nnotes from the user\n");
-    defaults.setBoolean("island", false);
-    EXPECT_FALSE(defaults.flush());
-    EXPECT_TRUE(defaults.problem());
-    EXPECT_EQ(readFile(file), "[General]\nhover=false\nnotes from the user\n");
+    // Each line Qt reads as something else, and would drop or rename at its next write.
+    const std::string edits[] = {
+        "notes from the user\n",     "a;b=c\n", "\"q=1\nnext=2\n", "\\=1\nnext=2\n", "[Gen;eral]\nnext=2\n",
+        "; a note \\\nmore notes\n",
+    };
+    for (const std::string& edit : edits) {
+        TemporaryFolder folder;
+        const auto file = folder / "Orlavo.ini";
+        writeFile(file, "[General]\nhover=false\n");
+        SettingsDefaults defaults(qpath(file));
+        ASSERT_EQ(defaults.problem(), std::nullopt);
+        writeFile(file, "[General]\nhover=false\n" + edit);
+        defaults.setBoolean("island", false);
+        EXPECT_FALSE(defaults.flush()) << edit;
+        ASSERT_TRUE(defaults.problem()) << edit;
+        EXPECT_EQ(defaults.problem()->kind, UserDefaults::Problem::Kind::unreadable);
+        EXPECT_EQ(readFile(file), "[General]\nhover=false\n" + edit);
+        EXPECT_EQ(defaults.boolean("island"), false);
+    }
 }
 
 TEST(SettingsDefaults, AFlushWritesOnlyWhenSomethingChangedAndReplacesTheFileKeepingItsMode) {
@@ -227,25 +367,38 @@ TEST(SettingsDefaults, AFileThatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(readFile(file), "[General]\nhover=false\n");
 }
 
-TEST(SettingsDefaults, AFailedWriteIsReportedAndTheChangesStayInMemory) {
+TEST(SettingsDefaults, AFailedWriteIsTriedAgainAtTheNextFlushUntilOneSucceeds) {
     TemporaryFolder folder;
     const auto file = folder / "settings" / "Orlavo.ini";
     writeFile(file, "[General]\nhover=false\n");
     ::chmod(folder.path().c_str(), 0755);
     ::chmod(file.c_str(), 0644);
-    // Nobody may write in the file's folder, so no new file can be renamed over it.
-    ::chmod(file.parent_path().c_str(), 0555);
-    const bool kept = runUnprivileged([&] {
+    // The checking user's own file and folder, which it makes read-only and then writable again.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.parent_path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
+    const bool recovered = runUnprivileged([&] {
         SettingsDefaults defaults(qpath(file));
         if (defaults.problem()) {
             return false;
         }
+        // Nobody may write in the file's folder, so no new file can be renamed over it.
+        ::chmod(file.parent_path().c_str(), 0555);
         defaults.setBoolean("hover", true);
-        return !defaults.flush() && defaults.problem() &&
-               defaults.problem()->rfind("can't write the settings file ", 0) == 0 &&
-               defaults.boolean("hover") == true && !defaults.flush();
+        const bool failed = !defaults.flush() && defaults.problem() &&
+                            defaults.problem()->kind == UserDefaults::Problem::Kind::unwritable &&
+                            defaults.problem()->text == "can't write the settings file " + file.string() &&
+                            defaults.boolean("hover") == true;
+        defaults.setNumber("minutes", 40);
+        const bool failedAgain = !defaults.flush() && defaults.problem();
+        const bool untouched = readFile(file) == "[General]\nhover=false\n";
+        ::chmod(file.parent_path().c_str(), 0755);
+        // Both changes reach the file with the first write that works.
+        const bool written = defaults.flush() && !defaults.problem();
+        return failed && failedAgain && untouched && written;
     });
     ::chmod(file.parent_path().c_str(), 0755);
-    EXPECT_TRUE(kept);
-    EXPECT_EQ(readFile(file), "[General]\nhover=false\n");
+    EXPECT_TRUE(recovered);
+    EXPECT_EQ(readFile(file), "[General]\nhover=true\nminutes=40\n");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/FormRows.h"
@@ -176,19 +177,26 @@ TEST(GeneralTab, SectionsRowsAndLinuxWordings) {
     EXPECT_EQ(display[0].label.detail, "Where the panel appears.");
 }
 
-TEST(GeneralTab, ASettingsFileThatIsNotKeptIsTheFirstFootnote) {
-    GeneralInputs inputs;
-    inputs.settingsKept = false;
-    const SettingsForm lost = GeneralTab::content(inputs);
-    ASSERT_TRUE(lost[0].footer);
-    EXPECT_EQ(lost[0].footer->text, "Orlavo can't read its settings file, so changes last until you quit.");
-    EXPECT_EQ(lost[0].footer->color, ColorRole::secondary);
-    // Everything else stays as it is.
-    inputs.settingsKept = true;
-    SettingsForm kept = GeneralTab::content(inputs);
-    EXPECT_FALSE(kept[0].footer);
-    kept[0].footer = lost[0].footer;
-    EXPECT_EQ(kept, lost);
+TEST(GeneralTab, ASettingsFileThatIsNotKeptIsTheFirstFootnoteSayingWhy) {
+    using Kind = UserDefaults::Problem::Kind;
+    const std::pair<Kind, std::string> cases[] = {
+        {Kind::unreadable, "Orlavo can't read its settings file, so changes last until you quit."},
+        {Kind::unwritable, "Orlavo can't save its settings file, so changes last until you quit."},
+    };
+    for (const auto& [kind, text] : cases) {
+        GeneralInputs inputs;
+        inputs.settingsProblem = kind;
+        const SettingsForm lost = GeneralTab::content(inputs);
+        ASSERT_TRUE(lost[0].footer) << text;
+        EXPECT_EQ(lost[0].footer->text, text);
+        EXPECT_EQ(lost[0].footer->color, ColorRole::secondary);
+        // Everything else stays as it is.
+        inputs.settingsProblem.reset();
+        SettingsForm kept = GeneralTab::content(inputs);
+        EXPECT_FALSE(kept[0].footer);
+        kept[0].footer = lost[0].footer;
+        EXPECT_EQ(kept, lost);
+    }
 }
 
 TEST(GeneralTab, WindowsSegmentsMarkTheStoredAppearance) {

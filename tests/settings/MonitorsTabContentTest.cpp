@@ -216,11 +216,15 @@ TEST(BudgetField, ParsesInTheUsersLocale) {
         {american, "nan", 0},
         {american, "1e400", 0},
         {american, "0", 0},
-        // A budget holds at most a billion: more printed hundreds of digits across the strip.
-        {american, "1e308", 0},
+        // A budget holds at most a billion, which more stands for: more printed hundreds of digits
+        // across the strip.
         {american, "1,000,000,000", 1e9},
-        {german, "1000000000,01", 0},
         {american, "999999999.999", 1e9},
+        {american, "1000000000.01", 1e9},
+        {german, "1000000000,01", 1e9},
+        {american, "1e12", 1e9},
+        {german, "1e12", 1e9},
+        {american, "1e308", 1e9},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MonitorsTab::parseBudget(c.text, c.locale), c.stored)

@@ -197,7 +197,7 @@ TEST(PreferencesResets, EachResetChangesOnlyItsOwnPart) {
     EXPECT_FALSE(model.onboarded());
 }
 
-TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountOrZero) {
+TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountAtMostABillionOrZero) {
     test::ModelHarness harness;
     AppModel& model = harness.make();
     const QLocale german(QLocale::German, QLocale::Germany);
@@ -209,19 +209,26 @@ TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountOrZero) {
     PreferencesActions::enterBudget(model, "inf", QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(model.budgetUSD(), 0);
     EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), 0.0);
-    PreferencesActions::enterBudget(model, "1e308", QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(model.budgetUSD(), 0);
+    // Too much is the most there can be, and the field shows it, not "Off".
+    PreferencesActions::enterBudget(model, "1e12", QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(model.budgetUSD(), AppModel::kMaxBudgetUSD);
+    EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), AppModel::kMaxBudgetUSD);
+    EXPECT_EQ(MonitorsTab::budget(model.budgetUSD(), german).text, "1.000.000.000");
     harness.settle();
 }
 
-TEST(PreferencesGeneral, TheTabLearnsWhenTheSettingsFileStopsKeepingChanges) {
+TEST(PreferencesGeneral, TheTabLearnsWhenTheSettingsFileStopsAndStartsKeepingChanges) {
     test::ModelHarness harness;
     harness.defaults->failWrites = true;
     AppModel& model = harness.make();
-    EXPECT_TRUE(PreferencesActions::generalInputs(model).settingsKept);
+    EXPECT_EQ(PreferencesActions::generalInputs(model).settingsProblem, std::nullopt);
     model.setHoverOpen(false);
     EXPECT_FALSE(model.saveSettings());
-    EXPECT_FALSE(PreferencesActions::generalInputs(model).settingsKept);
+    EXPECT_EQ(PreferencesActions::generalInputs(model).settingsProblem,
+              UserDefaults::Problem::Kind::unwritable);
+    harness.defaults->failWrites = false;
+    EXPECT_TRUE(model.saveSettings());
+    EXPECT_EQ(PreferencesActions::generalInputs(model).settingsProblem, std::nullopt);
 }
 
 } // namespace
