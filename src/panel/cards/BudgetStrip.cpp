@@ -153,7 +153,7 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
 
     const double bar = BudgetStripContent::kBarHeight;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::tileFill(context.theme, appearance));
+    painter.setBrush(Theme::barTrack(context.theme, appearance));
     painter.drawRoundedRect(QRectF(pad, y, w, bar), bar / 2, bar / 2);
     const double fill = std::max(BudgetStripContent::kMinimumFill, w * content_.fillFraction);
     const QRectF fillRect(pad, y, std::min(fill, w), bar);
