@@ -270,7 +270,7 @@ class PresetButtons {
     PresetButtons(QWidget* parent, QHBoxLayout* layout, const std::vector<PresetButton>& presets,
                   std::function<void(double)> write) {
         for (const PresetButton& preset : presets) {
-            auto* button = new PresetButtonView(text(preset.title), adaptiveColor(preset.tint), parent);
+            auto* button = new SoftButton(text(preset.title), adaptiveColor(preset.tint), parent);
             button->setAccessibleName(text(preset.accessibleName));
             button->setFocusPolicy(Qt::StrongFocus);
             layout->addWidget(button);

@@ -5,9 +5,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
@@ -21,32 +23,47 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A chrome-less text button.
+// A chrome-less text button, with room around its text for the keyboard's ring.
 class PlainButton : public QAbstractButton {
   public:
+    static constexpr int kMargin = KeyboardFocus::kTextMargin;
+
     PlainButton(const QString& text, QFont font, ColorRole role, QWidget* parent)
         : QAbstractButton(parent), role_(role) {
         setText(text);
         setFont(font);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus);
     }
-    QSize sizeHint() const override {
+    // The text alone.
+    QSize textSize() const {
         const QFontMetricsF metrics(font());
         return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                 static_cast<int>(std::ceil(metrics.height()))};
     }
+    QSize sizeHint() const override { return textSize() + QSize(2 * kMargin, 2 * kMargin); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        const Appearance appearance = ViewContext::of(this).appearance;
         QPainter painter(this);
         painter.setFont(font());
-        QColor color = RoleColor{role_, 1}.resolve(ViewContext::of(this).appearance);
+        QColor color = RoleColor{role_, 1}.resolve(appearance);
         if (isDown()) {
             color.setAlphaF(color.alphaF() * 0.6);
         }
         painter.setPen(color);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0, appearance);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!KeyboardFocus::clickOnReturn(*this, *event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
     }
 
   private:
@@ -109,7 +126,7 @@ void BudgetStrip::rebuild() {
     setAccessibleName(qt(content_.accessibleName));
     setBudget_->setVisible(content_.setBudget);
     const QSize hint = setBudget_->sizeHint();
-    const double pad = BudgetStripContent::kPadding;
+    const double pad = BudgetStripContent::kPadding - PlainButton::kMargin;
     setBudget_->setGeometry(static_cast<int>(width() - pad - hint.width()),
                             static_cast<int>(height() - pad - hint.height()), hint.width(), hint.height());
     update();
@@ -168,16 +185,19 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
     painter.drawRoundedRect(fillRect, bar / 2, bar / 2);
     y += bar + BudgetStripContent::kSpacing;
 
-    const double buttonRoom = setBudget_->isVisible() ? setBudget_->sizeHint().width() + 4 : 0;
+    const auto* button = static_cast<PlainButton*>(setBudget_);
+    const double buttonRoom = button->isVisible() ? button->textSize().width() + 4 : 0;
     painter.setFont(detail);
     painter.setPen(Theme::secondary().resolve(appearance));
     const QString line = detailMetrics.elidedText(qt(content_.detail), Qt::ElideRight, w - buttonRoom);
     painter.drawText(QRectF(pad, y, w - buttonRoom, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      line);
-    if (setBudget_->isVisible()) {
-        const QSize hint = setBudget_->sizeHint();
-        const QRect place(static_cast<int>(width() - pad - hint.width()), static_cast<int>(y), hint.width(),
-                          hint.height());
+    if (button->isVisible()) {
+        // The text where the detail line is; its ring's room lies around it.
+        const QSize hint = button->sizeHint();
+        const int margin = PlainButton::kMargin;
+        const QRect place(static_cast<int>(width() - pad - button->textSize().width()) - margin,
+                          static_cast<int>(y) - margin, hint.width(), hint.height());
         if (setBudget_->geometry() != place) {
             setBudget_->setGeometry(place);
         }
