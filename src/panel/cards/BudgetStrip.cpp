@@ -26,8 +26,6 @@ QString qt(const std::string& text) {
 // A chrome-less text button, with room around its text for the keyboard's ring.
 class PlainButton : public QAbstractButton {
   public:
-    static constexpr int kMargin = KeyboardFocus::kTextMargin;
-
     PlainButton(const QString& text, QFont font, ColorRole role, QWidget* parent)
         : QAbstractButton(parent), role_(role) {
         setText(text);
@@ -42,7 +40,9 @@ class PlainButton : public QAbstractButton {
         return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                 static_cast<int>(std::ceil(metrics.height()))};
     }
-    QSize sizeHint() const override { return textSize() + QSize(2 * kMargin, 2 * kMargin); }
+    QSize sizeHint() const override { return textSize().grownBy(KeyboardFocus::kTextMargins); }
+    // Where the button goes for its text to lie in `text`.
+    static QRect around(const QRect& text) { return text.marginsAdded(KeyboardFocus::kTextMargins); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -54,8 +54,8 @@ class PlainButton : public QAbstractButton {
             color.setAlphaF(color.alphaF() * 0.6);
         }
         painter.setPen(color);
-        painter.drawText(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
-                         Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(rect().marginsRemoved(KeyboardFocus::kTextMargins), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
         if (hasFocus()) {
             KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0, appearance);
         }
@@ -125,10 +125,10 @@ void BudgetStrip::rebuild() {
     content_ = std::move(next);
     setAccessibleName(qt(content_.accessibleName));
     setBudget_->setVisible(content_.setBudget);
-    const QSize hint = setBudget_->sizeHint();
-    const double pad = BudgetStripContent::kPadding - PlainButton::kMargin;
-    setBudget_->setGeometry(static_cast<int>(width() - pad - hint.width()),
-                            static_cast<int>(height() - pad - hint.height()), hint.width(), hint.height());
+    const QSize text = static_cast<PlainButton*>(setBudget_)->textSize();
+    const int pad = static_cast<int>(BudgetStripContent::kPadding);
+    setBudget_->setGeometry(PlainButton::around(
+        QRect(QPoint(width() - pad - text.width(), height() - pad - text.height()), text)));
     update();
 }
 
@@ -194,10 +194,9 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
                      line);
     if (button->isVisible()) {
         // The text where the detail line is; its ring's room lies around it.
-        const QSize hint = button->sizeHint();
-        const int margin = PlainButton::kMargin;
-        const QRect place(static_cast<int>(width() - pad - button->textSize().width()) - margin,
-                          static_cast<int>(y) - margin, hint.width(), hint.height());
+        const QSize text = button->textSize();
+        const QRect place = PlainButton::around(
+            QRect(QPoint(static_cast<int>(width() - pad - text.width()), static_cast<int>(y)), text));
         if (setBudget_->geometry() != place) {
             setBudget_->setGeometry(place);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRectF>
 
 #include "core/PanelTheme.h"
@@ -17,8 +18,9 @@ namespace KeyboardFocus {
 // The ring: the accent at 0.6, two points wide, as the settings window's controls draw theirs.
 constexpr double kRingWidth = 2;
 constexpr double kRingOpacity = 0.6;
-// Room a chrome-less text button keeps around its text for the ring.
-constexpr int kTextMargin = 4;
+// Room a chrome-less text button keeps around its text for the ring: wider at the sides, where the
+// ring's ends curve in.
+constexpr QMargins kTextMargins{8, 4, 8, 4};
 
 // Rings `outline` along the inside of its edge, with corners of `radius`.
 void paintRing(QPainter& painter, const QRectF& outline, double radius, Appearance appearance);

@@ -88,17 +88,17 @@ QFont headerFont() {
 // "Clear": text only, no chrome, with room around the text for the keyboard's ring.
 class ClearButton : public QAbstractButton {
   public:
-    static constexpr int kMargin = KeyboardFocus::kTextMargin;
-
     explicit ClearButton(QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
     }
-    QSize sizeHint() const override {
+    // The text alone.
+    QSize textSize() const {
         const QFontMetricsF metrics(TextStyles::caption());
-        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 2 * kMargin,
-                static_cast<int>(std::ceil(metrics.height())) + 2 * kMargin};
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
+                static_cast<int>(std::ceil(metrics.height()))};
     }
+    QSize sizeHint() const override { return textSize().grownBy(KeyboardFocus::kTextMargins); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -110,7 +110,7 @@ class ClearButton : public QAbstractButton {
             color.setAlphaF(color.alphaF() * 0.6F);
         }
         painter.setPen(color);
-        painter.drawText(rect().adjusted(kMargin, kMargin, -kMargin, -kMargin),
+        painter.drawText(rect().marginsRemoved(KeyboardFocus::kTextMargins),
                          Qt::AlignRight | Qt::AlignVCenter, text());
         if (hasFocus()) {
             KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0, appearance);
@@ -547,13 +547,12 @@ void ShelfView::setPreview(std::optional<std::filesystem::path> file) {
 // "Clear" at the header's trailing end, its ring's room around its text.
 void ShelfView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize hint = clear_->sizeHint();
-    const int margin = ClearButton::kMargin;
+    const QSize text = static_cast<ClearButton*>(clear_)->textSize();
     const double padding = ShelfContent::kPadding;
     const double header = QFontMetricsF(headerFont()).height();
-    const double top = padding + (header - (hint.height() - 2 * margin)) / 2 - margin;
-    clear_->setGeometry(static_cast<int>(width() - padding) - hint.width() + margin,
-                        static_cast<int>(std::lround(top)), hint.width(), hint.height());
+    const QPoint at(static_cast<int>(width() - padding) - text.width(),
+                    static_cast<int>(std::lround(padding + (header - text.height()) / 2)));
+    clear_->setGeometry(QRect(at, text).marginsAdded(KeyboardFocus::kTextMargins));
 }
 
 bool ShelfView::event(QEvent* event) {
