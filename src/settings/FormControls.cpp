@@ -88,20 +88,6 @@ void SwitchControl::paintEvent(QPaintEvent*) {
     }
 }
 
-void PresetButtonView::paintEvent(QPaintEvent* event) {
-    SoftButton::paintEvent(event);
-    if (!hasFocus()) {
-        return;
-    }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
-    const double radius = ring.height() / 2;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Theme::withOpacity(Theme::blueDeep().resolve(appearanceOf(this)), 0.6), 2));
-    painter.drawRoundedRect(ring, radius, radius);
-}
-
 namespace {
 
 class MinutesSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {

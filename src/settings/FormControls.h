@@ -30,17 +30,6 @@ class SwitchControl : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A soft button of a preset row, ringed while it has the keyboard.
-class PresetButtonView : public SoftButton {
-    Q_OBJECT
-
-  public:
-    using SoftButton::SoftButton;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
 // A slider over minutes in hundredths, so a stored fraction shows exactly where the thumb sits.
 // Screen readers get the minutes and the text given for them, not the hundredths.
 class MinutesSlider : public QSlider {

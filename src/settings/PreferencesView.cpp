@@ -38,6 +38,7 @@
 #include "settings/PreferencesActions.h"
 #include "settings/PreferencesContent.h"
 #include "settings/PrivacyTabContent.h"
+#include "settings/SegmentButton.h"
 
 namespace orlavo {
 
@@ -150,13 +151,16 @@ class SegmentedRowView final : public RowView {
         auto* layout = rowLayout(this);
         addTitle(layout, row.title, this);
         group_ = new QButtonGroup(this);
+        // The segments' bodies side by side; the room between them is their rings'.
+        auto* segments = new QHBoxLayout;
+        segments->setSpacing(0);
+        layout->addLayout(segments);
         for (const Choice& segment : row.segments) {
-            QPushButton* button = pushButton(segment.title, this);
-            button->setCheckable(true);
+            auto* button = new SegmentButton(text(segment.title), this);
             button->setAccessibleName(text(row.title + " " + segment.title));
             group_->addButton(button);
-            layout->addWidget(button);
-            QObject::connect(button, &QPushButton::clicked, this,
+            segments->addWidget(button);
+            QObject::connect(button, &QAbstractButton::clicked, this,
                              [&model, tag = segment.tag] { model.setAppearance(tag); });
         }
         showContent(row);
@@ -270,7 +274,7 @@ class PresetButtons {
     PresetButtons(QWidget* parent, QHBoxLayout* layout, const std::vector<PresetButton>& presets,
                   std::function<void(double)> write) {
         for (const PresetButton& preset : presets) {
-            auto* button = new PresetButtonView(text(preset.title), adaptiveColor(preset.tint), parent);
+            auto* button = new SoftButton(text(preset.title), adaptiveColor(preset.tint), parent);
             button->setAccessibleName(text(preset.accessibleName));
             button->setFocusPolicy(Qt::StrongFocus);
             layout->addWidget(button);
@@ -530,6 +534,8 @@ class FormPage : public QScrollArea {
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tab goes from control to control; the page itself would be a stop with nothing to show.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     void refresh() {

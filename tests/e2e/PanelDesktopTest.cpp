@@ -509,8 +509,7 @@ TEST_F(PanelDesktop, LowScreenScrollsTheColumnToTheFooter) {
     EXPECT_NE(settled(), top);
     // A real leave still closes it.
     session().movePointer(1250, 700);
-    EXPECT_TRUE(
-        waitForPanel([](const WindowInfo& shown) { return shown.viewable && shown.height < 100; }));
+    EXPECT_TRUE(waitForPanel([](const WindowInfo& shown) { return shown.viewable && shown.height < 100; }));
 }
 
 TEST_F(PanelDesktop, HoverOpensWithoutFocusAndLeavingCollapsesAfterADelay) {
@@ -602,9 +601,9 @@ TEST_F(PanelDesktop, FullScreenApplicationHidesThePanelUnlessTheSettingIsOn) {
             // The stand-in's light grey would show where the panel is stacked under it.
             const WindowInfo shown = panelInfo();
             const std::pair<int, int> middle{shown.x + shown.width / 2, shown.y + shown.height / 2};
-            EXPECT_TRUE(DesktopSession::waitUntil(
-                [&] { return session().pixels({middle}) != std::vector<std::string>{"E8ECF2"}; }))
-                << "stacked under the full-screen window";
+            EXPECT_TRUE(DesktopSession::waitUntil([&] {
+                return session().pixels({middle}) != std::vector<std::string>{"E8ECF2"};
+            })) << "stacked under the full-screen window";
             // Watched for a second: a full-screen window raised later must not cover it.
             EXPECT_TRUE(panelKeeps(1s, [&](const WindowInfo&) {
                 return panelWindow() && panelInfo().viewable &&
@@ -748,6 +747,72 @@ TEST_F(PanelDesktop, TheCollapseButtonGivesTheKeysToTheWindowUsedLast) {
     ASSERT_TRUE(waitForPanel(collapsedIsland));
     EXPECT_TRUE(DesktopSession::waitUntil([&] { return session().focusedWindow() == settings; }))
         << "the keyboard is not with the settings window";
+}
+
+// The expanded panel by keyboard alone. Tab first reaches the gear, whose Return brings up the
+// settings window; opened again, four Tabs (gear, collapse, "Set budget") reach the focus card's
+// start, whose Space starts a run, saved as running; Escape collapses. The ring on the tile's button
+// is saved in the midnight theme and in Daylight's light appearance, with its limits and budget.
+TEST_F(PanelDesktop, KeyboardAloneOpensTheSettingsAndStartsTheFocusTimer) {
+    const QString name = QFileInfo(SettingsDefaults().fileName()).fileName();
+    const std::filesystem::path file = session().configHome() / "Orlavo" / name.toStdString();
+    const auto stored = [&] {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const auto open = [](const WindowInfo& shown) { return shown.viewable && shown.height > 300; };
+    const auto focused = [&] {
+        return DesktopSession::waitUntil([&] { return session().focusedWindow() == window_; });
+    };
+    struct Look {
+        std::string theme;
+        std::string appearance;
+        std::string screenshot;
+    };
+    for (const Look& look : {Look{"midnight", "system", "keyboard-ring-focus-start-midnight"},
+                             Look{"daylight", "light", "keyboard-ring-focus-start-daylight-light"}}) {
+        SCOPED_TRACE(look.screenshot);
+        // No run left from the look before.
+        std::filesystem::remove(file);
+        writeSettings({{"focusCard", true}, {"hover", false}});
+        {
+            SettingsDefaults settings(QString::fromStdString(file.string()));
+            settings.setText("panelTheme", look.theme);
+            settings.setText("appearance", look.appearance);
+        }
+        ASSERT_NO_FATAL_FAILURE(startPanel({{"focusCard", true}, {"hover", false}}, {"--expanded"}));
+        ASSERT_TRUE(waitForPanel(open)) << "not open: " << panelInfo().height;
+        ASSERT_TRUE(focused()) << "the opened panel has no keyboard";
+
+        session().key("Tab");
+        shoot(look.screenshot + "-gear");
+        session().key("Return");
+        std::optional<WindowId> settings;
+        ASSERT_TRUE(DesktopSession::waitUntil([&] {
+            const auto windows = session().windowsOf(panel_, "^Orlavo Settings$");
+            if (!windows.empty() && session().focusedWindow() == windows.front()) {
+                settings = windows.front();
+            }
+            return settings.has_value();
+        })) << "Return on the gear did not bring up the settings window";
+        ASSERT_TRUE(waitForPanel(collapsedIsland));
+
+        session().clickAt(kScreenWidth / 2, 10);
+        ASSERT_TRUE(waitForPanel(open));
+        ASSERT_TRUE(focused());
+        for (int step = 0; step < 4; ++step) {
+            session().key("Tab");
+        }
+        shoot(look.screenshot);
+        EXPECT_EQ(stored().find("running"), std::string::npos);
+        session().key("space");
+        EXPECT_TRUE(DesktopSession::waitUntil([&] { return stored().find("running") != std::string::npos; }))
+            << "Space on the focus card's start did not start a run";
+
+        session().key("Escape");
+        EXPECT_TRUE(waitForPanel(collapsedIsland)) << "Escape did not collapse the panel";
+        session().stop(panel_);
+    }
 }
 
 // A right-click on a hover-opened panel opens its menu; the panel stays open under it, and

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <tuple>
 
 #include <QAccessible>
 #include <QComboBox>
@@ -10,11 +12,13 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabBar>
 
 #include "model/AppModelFakes.h"
 #include "panel/controls/SoftButton.h"
+#include "panel/controls/Theme.h"
 #include "settings/FormControls.h"
 #include "settings/PreferencesView.h"
 #include "support/TemporaryFolder.h"
@@ -209,6 +213,82 @@ TEST_F(PreferencesViewTest, PresetButtonsShowTheKeyboardFocus) {
         EXPECT_NE(button->grab().toImage(), without) << "nothing drawn for the focus";
         button->clearFocus();
         EXPECT_EQ(button->grab().toImage(), without);
+    }
+}
+
+// The chosen segment of "Windows" wears the window's accent, blueDeep, in either scheme; the
+// control is saved as a screenshot in both.
+TEST_F(PreferencesViewTest, WindowsControlDrawsTheChosenSegmentInTheAccent) {
+    const std::filesystem::path shots = ORLAVO_SCREENSHOTS;
+    std::filesystem::create_directories(shots);
+    for (const auto& [appearance, segment, scheme] :
+         std::vector<std::tuple<std::string, QString, Appearance>>{
+             {"dark", "Windows Dark", Appearance::dark}, {"light", "Windows Light", Appearance::light}}) {
+        SCOPED_TRACE(appearance);
+        harness.model->setAppearance(appearance);
+        open("general");
+        QCoreApplication::sendPostedEvents();
+        auto* chosen = find<QAbstractButton>(segment);
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(chosen->isChecked());
+        const QImage image = chosen->grab().toImage();
+        // Inside the body, clear of the label.
+        const QColor fill = image.pixelColor(8, image.height() / 2);
+        const QColor accent = Theme::blueDeep().resolve(scheme);
+        EXPECT_NEAR(fill.red(), accent.red(), 3);
+        EXPECT_NEAR(fill.green(), accent.green(), 3);
+        EXPECT_NEAR(fill.blue(), accent.blue(), 3);
+        for (QAbstractButton* other :
+             {find<QAbstractButton>("Windows System"),
+              find<QAbstractButton>(segment == "Windows Dark" ? "Windows Light" : "Windows Dark")}) {
+            ASSERT_NE(other, nullptr);
+            const QColor rest = other->grab().toImage().pixelColor(8, image.height() / 2);
+            EXPECT_GT(std::abs(rest.blue() - accent.blue()) + std::abs(rest.red() - accent.red()), 60)
+                << "a segment not chosen looks chosen";
+        }
+        // The page scrolled to the control.
+        for (QWidget* up = chosen->parentWidget(); up != nullptr; up = up->parentWidget()) {
+            if (auto* page = qobject_cast<QScrollArea*>(up)) {
+                page->ensureWidgetVisible(chosen);
+                break;
+            }
+        }
+        QCoreApplication::sendPostedEvents();
+        view->grab().save(
+            QString::fromStdString((shots / ("settings-windows-control-" + appearance + ".png")).string()));
+    }
+}
+
+// After the tab bar, every stop Tab makes on a page shows the keyboard is there: a page's scroll area
+// is no stop, and each control looks different with the keyboard than without.
+TEST_F(PreferencesViewTest, EveryTabStopShowsThatItHasTheKeyboard) {
+    for (const std::string tab : {"general", "focus", "monitors", "privacy", "about"}) {
+        SCOPED_TRACE(tab);
+        open(tab);
+        view->activateWindow();
+        ASSERT_TRUE(test::runEventsUntil([&] { return QApplication::activeWindow() == view.get(); }));
+        view->tabBar()->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> stops;
+        for (int step = 0; step < 60; ++step) {
+            QWidget* from = QApplication::focusWidget();
+            ASSERT_NE(from, nullptr);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(from, &press);
+            QWidget* now = QApplication::focusWidget();
+            if (now == view->tabBar() || now == from) {
+                break;
+            }
+            stops.push_back(now);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), view->tabBar()) << "Tab did not come round to the tab bar";
+        for (QWidget* stop : stops) {
+            SCOPED_TRACE(stop->metaObject()->className() + (" " + stop->accessibleName().toStdString()));
+            EXPECT_EQ(qobject_cast<QScrollArea*>(stop), nullptr) << "a scroll area takes the keyboard";
+            stop->setFocus(Qt::TabFocusReason);
+            const QImage with = stop->grab().toImage();
+            view->tabBar()->setFocus(Qt::TabFocusReason);
+            EXPECT_NE(stop->grab().toImage(), with) << "no ring while it has the keyboard";
+        }
     }
 }
 

@@ -5,9 +5,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
@@ -21,7 +23,7 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// A chrome-less text button.
+// A chrome-less text button, with room around its text for the keyboard's ring.
 class PlainButton : public QAbstractButton {
   public:
     PlainButton(const QString& text, QFont font, ColorRole role, QWidget* parent)
@@ -30,23 +32,38 @@ class PlainButton : public QAbstractButton {
         setFont(font);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::TabFocus);
     }
-    QSize sizeHint() const override {
+    // The text alone.
+    QSize textSize() const {
         const QFontMetricsF metrics(font());
         return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                 static_cast<int>(std::ceil(metrics.height()))};
     }
+    QSize sizeHint() const override { return textSize().grownBy(KeyboardFocus::kTextMargins); }
+    // Where the button goes for its text to lie in `text`.
+    static QRect around(const QRect& text) { return text.marginsAdded(KeyboardFocus::kTextMargins); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
+        const Appearance appearance = ViewContext::of(this).appearance;
         QPainter painter(this);
         painter.setFont(font());
-        QColor color = RoleColor{role_, 1}.resolve(ViewContext::of(this).appearance);
+        QColor color = RoleColor{role_, 1}.resolve(appearance);
         if (isDown()) {
             color.setAlphaF(color.alphaF() * 0.6);
         }
         painter.setPen(color);
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(rect().marginsRemoved(KeyboardFocus::kTextMargins), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
+        if (hasFocus()) {
+            KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0, appearance);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!KeyboardFocus::clickOnReturn(*this, *event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
     }
 
   private:
@@ -108,10 +125,10 @@ void BudgetStrip::rebuild() {
     content_ = std::move(next);
     setAccessibleName(qt(content_.accessibleName));
     setBudget_->setVisible(content_.setBudget);
-    const QSize hint = setBudget_->sizeHint();
-    const double pad = BudgetStripContent::kPadding;
-    setBudget_->setGeometry(static_cast<int>(width() - pad - hint.width()),
-                            static_cast<int>(height() - pad - hint.height()), hint.width(), hint.height());
+    const QSize text = static_cast<PlainButton*>(setBudget_)->textSize();
+    const int pad = static_cast<int>(BudgetStripContent::kPadding);
+    setBudget_->setGeometry(PlainButton::around(
+        QRect(QPoint(width() - pad - text.width(), height() - pad - text.height()), text)));
     update();
 }
 
@@ -153,7 +170,7 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
 
     const double bar = BudgetStripContent::kBarHeight;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::tileFill(context.theme, appearance));
+    painter.setBrush(Theme::barTrack(context.theme, appearance));
     painter.drawRoundedRect(QRectF(pad, y, w, bar), bar / 2, bar / 2);
     const double fill = std::max(BudgetStripContent::kMinimumFill, w * content_.fillFraction);
     const QRectF fillRect(pad, y, std::min(fill, w), bar);
@@ -168,16 +185,18 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
     painter.drawRoundedRect(fillRect, bar / 2, bar / 2);
     y += bar + BudgetStripContent::kSpacing;
 
-    const double buttonRoom = setBudget_->isVisible() ? setBudget_->sizeHint().width() + 4 : 0;
+    const auto* button = static_cast<PlainButton*>(setBudget_);
+    const double buttonRoom = button->isVisible() ? button->textSize().width() + 4 : 0;
     painter.setFont(detail);
     painter.setPen(Theme::secondary().resolve(appearance));
     const QString line = detailMetrics.elidedText(qt(content_.detail), Qt::ElideRight, w - buttonRoom);
     painter.drawText(QRectF(pad, y, w - buttonRoom, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      line);
-    if (setBudget_->isVisible()) {
-        const QSize hint = setBudget_->sizeHint();
-        const QRect place(static_cast<int>(width() - pad - hint.width()), static_cast<int>(y), hint.width(),
-                          hint.height());
+    if (button->isVisible()) {
+        // The text where the detail line is; its ring's room lies around it.
+        const QSize text = button->textSize();
+        const QRect place = PlainButton::around(
+            QRect(QPoint(static_cast<int>(width() - pad - text.width()), static_cast<int>(y)), text));
         if (setBudget_->geometry() != place) {
             setBudget_->setGeometry(place);
         }

@@ -2,6 +2,7 @@
 #include "panel/controls/CachedDrawing.h"
 #include "panel/controls/ControlMetrics.h"
 #include "panel/controls/IconButton.h"
+#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/LeafMark.h"
 #include "panel/controls/ProgressRing.h"
 #include "panel/controls/ProminentButton.h"
@@ -21,6 +22,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHashFunctions>
+#include <QKeyEvent>
 #include <QLineF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -89,6 +91,8 @@ constexpr double kTileSpacing = 8;
 constexpr double kHeaderSpacing = 6;
 constexpr double kHeaderSymbolSize = 11;
 constexpr double kRingGlowBlur = 4;
+// Between a prominent button's capsule and its keyboard ring.
+constexpr double kRingGap = 2;
 
 // A shadow's blur radius taken as twice the Gaussian's deviation.
 double deviation(double blurRadius) {
@@ -487,6 +491,7 @@ ProminentButton::ProminentButton(const QString& text, std::string symbol, QWidge
     setText(text);
     setFont(TextStyles::system(kLabelSize, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     press_ = pressFeedback(this);
 }
 
@@ -571,6 +576,18 @@ void ProminentButton::paintEvent(QPaintEvent*) {
                        into.drawText(places.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                                      text());
                    });
+    if (hasFocus()) {
+        // Clear of the capsule, in the room its shadow has.
+        const double gap = kRingGap + KeyboardFocus::kRingWidth;
+        const QRectF ring = body.adjusted(-gap, -gap, gap, gap);
+        KeyboardFocus::paintRing(painter, ring, ring.height() / 2, appearance);
+    }
+}
+
+void ProminentButton::keyPressEvent(QKeyEvent* event) {
+    if (!KeyboardFocus::clickOnReturn(*this, *event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 SoftButton::SoftButton(const QString& text, AdaptiveColor tint, QWidget* parent)
@@ -578,6 +595,7 @@ SoftButton::SoftButton(const QString& text, AdaptiveColor tint, QWidget* parent)
     setText(text);
     setFont(TextStyles::system(kLabelSize, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);
     press_ = pressFeedback(this);
 }
 
@@ -612,12 +630,22 @@ void SoftButton::paintEvent(QPaintEvent*) {
         into.setPen(tint);
         into.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, text());
     });
+    if (hasFocus()) {
+        KeyboardFocus::paintRing(painter, body, body.height() / 2, ViewContext::of(this).appearance);
+    }
+}
+
+void SoftButton::keyPressEvent(QKeyEvent* event) {
+    if (!KeyboardFocus::clickOnReturn(*this, *event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 IconButton::IconButton(std::string symbol, const QString& label, double size, QWidget* parent)
     : QAbstractButton(parent), symbol_(std::move(symbol)), size_(size) {
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
+    setFocusPolicy(Qt::TabFocus);
     setSymbol(symbol_, label);
 }
 
@@ -667,6 +695,15 @@ void IconButton::paintEvent(QPaintEvent*) {
                     Symbols::draw(into, frame, symbol_, ControlMetrics::iconGlyphSize(size_), QFont::DemiBold,
                                   hovering_ ? primary : Theme::secondary().resolve(appearance));
                 });
+    if (hasFocus()) {
+        KeyboardFocus::paintRing(painter, QRectF(0, 0, size_, size_), size_ / 2, appearance);
+    }
+}
+
+void IconButton::keyPressEvent(QKeyEvent* event) {
+    if (!KeyboardFocus::clickOnReturn(*this, *event)) {
+        QAbstractButton::keyPressEvent(event);
+    }
 }
 
 void paintAccentSymbol(QPainter& painter, const QRectF& rect, std::string_view symbol, double pointSize,

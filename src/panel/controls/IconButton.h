@@ -8,7 +8,8 @@
 
 namespace orlavo {
 
-// A round symbol button; its label is its tooltip and its spoken name.
+// A round symbol button; its label is its tooltip and its spoken name. Reached by Tab, ringed
+// while it has the keyboard, pressed by Space or Return.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ class IconButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool hitButton(const QPoint& position) const override;
 
   private:

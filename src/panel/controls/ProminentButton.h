@@ -11,7 +11,8 @@ class QVariantAnimation;
 
 namespace orlavo {
 
-// The primary action: white semibold label on the accent capsule with a blue shadow.
+// The primary action: white semibold label on the accent capsule with a blue shadow. Reached by
+// Tab, ringed around the capsule while it has the keyboard, pressed by Space or Return.
 class ProminentButton : public QAbstractButton {
     Q_OBJECT
 
@@ -31,6 +32,7 @@ class ProminentButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     std::string symbol_;

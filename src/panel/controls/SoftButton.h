@@ -9,7 +9,8 @@ class QVariantAnimation;
 
 namespace orlavo {
 
-// A secondary action in a tint: the label in the tint on a faint capsule of it.
+// A secondary action in a tint: the label in the tint on a faint capsule of it. Ringed while it has
+// the keyboard; in the panel reached by Tab alone, pressed by Space or Return.
 class SoftButton : public QAbstractButton {
     Q_OBJECT
 
@@ -22,6 +23,7 @@ class SoftButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     AdaptiveColor tint_;

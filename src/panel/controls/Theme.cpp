@@ -112,6 +112,13 @@ QBrush tileFill(PanelTheme theme, Appearance appearance) {
     return srgb(1, 1, 1, 0.07);
 }
 
+QBrush barTrack(PanelTheme theme, Appearance appearance) {
+    if (theme == PanelTheme::daylight) {
+        return withOpacity(primary().resolve(appearance), 0.1);
+    }
+    return tileFill(theme, appearance);
+}
+
 QLinearGradient swatch(PanelTheme theme, Appearance appearance, const QRectF& rect) {
     QColor top;
     QColor bottom;

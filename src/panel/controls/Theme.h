@@ -50,6 +50,10 @@ const AdaptiveColor& orange();
 
 // The fill of tile and card bodies.
 QBrush tileFill(PanelTheme theme, Appearance appearance);
+// The track of a limit or budget bar on a card: the card's fill once more, which deepens the dark
+// themes' cards; the daylight card is nearly the colour of the surface it lies on, so its track is
+// the primary style at the opacity of the usage rows' track.
+QBrush barTrack(PanelTheme theme, Appearance appearance);
 // The theme picker's preview: top colour to bottom colour over the rectangle.
 QLinearGradient swatch(PanelTheme theme, Appearance appearance, const QRectF& rect);
 

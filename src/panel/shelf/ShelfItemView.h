@@ -15,7 +15,8 @@ namespace orlavo {
 
 class ShelfView;
 
-// One file on the shelf: icon and name, dimmed when missing; opens on a double-click.
+// One file on the shelf: icon and name, dimmed when missing; opens on a double-click, or on Space
+// or Return once Tab has reached it.
 class ShelfItemView : public QWidget {
   public:
     ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget* parent = nullptr);
@@ -35,6 +36,8 @@ class ShelfItemView : public QWidget {
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:

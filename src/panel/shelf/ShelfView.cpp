@@ -14,8 +14,10 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -37,6 +39,7 @@
 #include "core/OutsideText.h"
 #include "model/AppModel.h"
 #include "panel/controls/ColorRole.h"
+#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Motion.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
@@ -82,18 +85,20 @@ QFont headerFont() {
     return font;
 }
 
-// "Clear": text only, no chrome.
+// "Clear": text only, no chrome, with room around the text for the keyboard's ring.
 class ClearButton : public QAbstractButton {
   public:
     explicit ClearButton(QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
-    QSize sizeHint() const override {
+    // The text alone.
+    QSize textSize() const {
         const QFontMetricsF metrics(TextStyles::caption());
         return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
                 static_cast<int>(std::ceil(metrics.height()))};
     }
+    QSize sizeHint() const override { return textSize().grownBy(KeyboardFocus::kTextMargins); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -105,7 +110,16 @@ class ClearButton : public QAbstractButton {
             color.setAlphaF(color.alphaF() * 0.6F);
         }
         painter.setPen(color);
-        painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text());
+        painter.drawText(rect().marginsRemoved(KeyboardFocus::kTextMargins),
+                         Qt::AlignRight | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0, appearance);
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!KeyboardFocus::clickOnReturn(*this, *event)) {
+            QAbstractButton::keyPressEvent(event);
+        }
     }
 };
 
@@ -119,6 +133,8 @@ class SideScroll : public QScrollArea {
         setWidgetResizable(true);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
+        // The items take the keyboard, never the row that holds them.
+        setFocusPolicy(Qt::NoFocus);
     }
 
   protected:
@@ -233,6 +249,7 @@ ShelfItemView::ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget
     setObjectName(QStringLiteral("shelfItem"));
     setFixedSize(itemSize());
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(plainToolTip(qt(content_.tooltip)));
     setAccessibleName(qt(content_.accessibleName));
     const QFontMetricsF metrics(nameFont());
@@ -283,9 +300,33 @@ void ShelfItemView::paintEvent(QPaintEvent*) {
     painter.setPen(RoleColor{content_.nameColor}.resolve(appearance));
     const double top = iconRect.bottom() + ShelfItemContent::kSpacing;
     const QRectF name(0, top, width(), height() - top - ShelfItemContent::kVerticalPadding);
+    if (hasFocus()) {
+        KeyboardFocus::paintRing(painter, QRectF(rect()), ShelfItemContent::kRadius, appearance);
+    }
     painter.scale(kNameScale, kNameScale);
     painter.drawText(QRectF(name.topLeft() / kNameScale, name.size() / kNameScale),
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shownName_);
+}
+
+void ShelfItemView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // An item reached by the keyboard comes into view in the sideways row.
+    if (QScrollArea* row = shelf_.scrollArea()) {
+        row->ensureWidgetVisible(this, static_cast<int>(ShelfContent::kRowPadding), 0);
+    }
+}
+
+// Space and Return open the file, as a double-click does.
+void ShelfItemView::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (KeyboardFocus::isReturn(*event) || (plain && event->key() == Qt::Key_Space)) {
+        event->accept();
+        if (content_.file && !event->isAutoRepeat()) {
+            shelf_.actions().open(*content_.file);
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ShelfItemView::enterEvent(QEnterEvent*) {
@@ -374,12 +415,12 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent)
     clear->setAccessibleName(qt(content_.clearAccessibleName));
     connect(clear, &QAbstractButton::clicked, this, [this] { model_.setShelf({}); });
     clear_ = clear;
-    header->addWidget(clear_);
     const QFontMetricsF headerMetrics(headerFont());
     auto* headerRoom = new QWidget(this);
     headerRoom->setFixedHeight(static_cast<int>(std::ceil(headerMetrics.height())));
     headerRoom->setLayout(header);
     column->addWidget(headerRoom);
+    clear_->raise();
 
     scroll_ = new SideScroll(this);
     scroll_->setFixedHeight(static_cast<int>(ShelfContent::kRowHeight));
@@ -501,6 +542,17 @@ void ShelfView::setPreview(std::optional<std::filesystem::path> file) {
     });
     previewWindow_ = window;
     window->show();
+}
+
+// "Clear" at the header's trailing end, its ring's room around its text.
+void ShelfView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize text = static_cast<ClearButton*>(clear_)->textSize();
+    const double padding = ShelfContent::kPadding;
+    const double header = QFontMetricsF(headerFont()).height();
+    const QPoint at(static_cast<int>(width() - padding) - text.width(),
+                    static_cast<int>(std::lround(padding + (header - text.height()) / 2)));
+    clear_->setGeometry(QRect(at, text).marginsAdded(KeyboardFocus::kTextMargins));
 }
 
 bool ShelfView::event(QEvent* event) {

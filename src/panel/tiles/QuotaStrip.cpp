@@ -84,7 +84,7 @@ void QuotaStrip::drawRows(QPainter& painter, Appearance appearance, PanelTheme t
     header_.draw(painter, QRectF(pad + symbol.width() + 6, pad, width - symbol.width() - 6, kHeaderHeight),
                  secondary, Qt::AlignLeft);
 
-    const QBrush track = Theme::tileFill(theme, appearance);
+    const QBrush track = Theme::barTrack(theme, appearance);
     double y = pad + kHeaderHeight + QuotaStripContent::kSpacing;
     for (std::size_t i = 0; i < content_.rows.size() && i < rows_.size(); ++i) {
         const QuotaRowContent& row = content_.rows[i];

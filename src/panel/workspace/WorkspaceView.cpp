@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <utility>
 
 #include <QAccessible>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -441,6 +443,37 @@ class ScrollKeys : public QObject {
     std::function<bool()> expanded_;
 };
 
+// The reading order of rectangles: lines from top to bottom, and in a line leading to trailing. A
+// line is what lies beside its first (topmost) rectangle: each rectangle whose middle falls within
+// that one's height.
+std::vector<std::size_t> readingOrder(const std::vector<QRectF>& places, bool rightToLeft) {
+    std::vector<std::size_t> byTop(places.size());
+    std::iota(byTop.begin(), byTop.end(), std::size_t{0});
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [&](std::size_t a, std::size_t b) { return places[a].top() < places[b].top(); });
+    std::vector<std::size_t> order;
+    std::vector<bool> placed(places.size(), false);
+    for (const std::size_t first : byTop) {
+        if (placed[first]) {
+            continue;
+        }
+        const QRectF& lead = places[first];
+        std::vector<std::size_t> line;
+        for (const std::size_t other : byTop) {
+            const double middle = places[other].center().y();
+            if (!placed[other] && middle >= lead.top() && middle <= lead.bottom()) {
+                line.push_back(other);
+                placed[other] = true;
+            }
+        }
+        std::stable_sort(line.begin(), line.end(), [&](std::size_t a, std::size_t b) {
+            return rightToLeft ? places[a].right() > places[b].right() : places[a].left() < places[b].left();
+        });
+        order.insert(order.end(), line.begin(), line.end());
+    }
+    return order;
+}
+
 // Holds the compact forms and moves them by the OLED-care drift.
 class Drift : public QWidget {
   public:
@@ -483,6 +516,9 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
 
     setObjectName(QStringLiteral("workspace"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // The panel's keyboard rests here, with no control ringed: the window gives the keyboard to the
+    // view as it is activated, and a click anywhere takes it back from a control.
+    setFocusPolicy(Qt::StrongFocus);
     build();
     fill();
 
@@ -747,6 +783,9 @@ void WorkspaceView::apply(const WorkspaceLayout& before, const WorkspaceInputs& 
     if (!expanded) {
         // The next opening starts at the top.
         slide_->scrollTo(0, false);
+    } else if (first || before.form != PanelForm::expanded) {
+        // Every opening starts with no control ringed; Tab then starts from the top.
+        setFocus(Qt::OtherFocusReason);
     }
 
     const bool still = first || Motion::reduceMotion();
@@ -1007,6 +1046,70 @@ void WorkspaceView::menuClosed() {
         hoverSteps(false, model_.expanded(), model_.hoverOpen(), model_.expandedByHover).startCollapse) {
         collapseTimer_->start();
     }
+}
+
+// The column as laid out, not as scrolled: the header lies above all of it.
+QRectF WorkspaceView::readingPlace(const QWidget* widget) const {
+    const QPoint at = content_->isAncestorOf(widget) ? widget->mapTo(content_, QPoint(0, 0)) +
+                                                           QPoint(0, header_->y() + header_->height())
+                                                     : widget->mapTo(expanded_, QPoint(0, 0));
+    return {QPointF(at), QSizeF(widget->size())};
+}
+
+std::vector<QWidget*> WorkspaceView::keyboardControls() const {
+    if (layout_.form != PanelForm::expanded) {
+        return {};
+    }
+    std::vector<QWidget*> controls;
+    std::vector<QRectF> places;
+    for (QWidget* child : expanded_->findChildren<QWidget*>()) {
+        if ((child->focusPolicy() & Qt::TabFocus) != 0 && child->isEnabled() && child->isVisibleTo(this)) {
+            controls.push_back(child);
+            places.push_back(readingPlace(child));
+        }
+    }
+    std::vector<QWidget*> ordered;
+    for (const std::size_t index : workspace::readingOrder(places, layoutDirection() == Qt::RightToLeft)) {
+        ordered.push_back(controls[index]);
+    }
+    return ordered;
+}
+
+// Tab and Shift+Tab go round the controls in reading order, from the view itself to the first or
+// the last. A control that hides with the keyboard passes it on to the one after it; with no control
+// left (the panel collapsed) the keyboard goes back to the view.
+bool WorkspaceView::focusNextPrevChild(bool next) {
+    const std::vector<QWidget*> controls = keyboardControls();
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    if (controls.empty()) {
+        setFocus(reason);
+        return true;
+    }
+    QWidget* current = window()->focusWidget();
+    auto at = std::find(controls.begin(), controls.end(), current);
+    QWidget* target = nullptr;
+    if (at != controls.end()) {
+        const auto count = static_cast<std::ptrdiff_t>(controls.size());
+        const std::ptrdiff_t index = at - controls.begin();
+        target = controls[static_cast<std::size_t>((index + (next ? 1 : count - 1)) % count)];
+    } else if (current != nullptr && current != this && expanded_->isAncestorOf(current)) {
+        // A hidden control: the next one after the place it had.
+        std::vector<QRectF> places;
+        for (QWidget* control : controls) {
+            places.push_back(readingPlace(control));
+        }
+        places.push_back(readingPlace(current));
+        const std::vector<std::size_t> order =
+            workspace::readingOrder(places, layoutDirection() == Qt::RightToLeft);
+        const auto self = std::find(order.begin(), order.end(), controls.size()) - order.begin();
+        const auto count = static_cast<std::ptrdiff_t>(order.size());
+        const std::size_t after = order[static_cast<std::size_t>((self + (next ? 1 : count - 1)) % count)];
+        target = controls[after];
+    } else {
+        target = next ? controls.front() : controls.back();
+    }
+    target->setFocus(reason);
+    return true;
 }
 
 bool WorkspaceView::pointerInside() const {

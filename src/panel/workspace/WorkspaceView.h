@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include <QPainterPath>
 #include <QPixmap>
@@ -30,7 +31,9 @@ class TextLine;
 
 // The panel's root view: the compact island, the pill or the expanded workspace on the themed
 // surface; opens on a click or a hover and closes after the pointer left a hover-opened panel.
-// It acts only through the model's operations and callbacks.
+// It acts only through the model's operations and callbacks. While the panel has the keyboard the
+// view itself holds it until Tab or Shift+Tab moves it through the expanded workspace's controls in
+// reading order; a click gives it back to the view, and so does every opening.
 class WorkspaceView : public QWidget {
     Q_OBJECT
 
@@ -58,6 +61,8 @@ class WorkspaceView : public QWidget {
     // The place of a row's view: it has a layout of its own and takes no room while empty.
     QWidget* place(WorkspaceRow row) const { return rows_[static_cast<std::size_t>(row)]; }
     QWidget* compactIsland() const { return compactIsland_; }
+    // The controls Tab moves through, in reading order: top to bottom, then leading to trailing.
+    std::vector<QWidget*> keyboardControls() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +73,10 @@ class WorkspaceView : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    // The view draws nothing for its own focus.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
 
   private:
     void build();
@@ -84,6 +93,8 @@ class WorkspaceView : public QWidget {
     QRectF compactRect() const;
     QRectF surfaceRect() const;
     bool pointerInside() const;
+    // Where a control of the expanded workspace lies for the reading order.
+    QRectF readingPlace(const QWidget* widget) const;
     void menuClosed();
     void paintSurface(QPainter& painter);
 

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
+#include "panel/controls/Surfaces.h"
 #include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
 #include "support/WidgetApplication.h"
@@ -132,4 +139,60 @@ TEST(ViewContext, NearestAncestorWinsAndTheDefaultIsMidnight) {
     // A view added later inherits as well.
     auto* late = new QWidget(leaf);
     EXPECT_EQ(ViewContext::of(late).theme, PanelTheme::daylight);
+}
+
+namespace {
+
+// WCAG's relative luminance of an opaque sRGB colour.
+double luminance(const QColor& color) {
+    const auto linear = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// A card on the panel's surface and a bar's track on the card, painted as the panel paints them
+// over a white desktop: the card's colour and the track's, at the top and at the bottom of the
+// surface (the daylight surface fades from top to bottom).
+struct TrackOnCard {
+    QColor card;
+    QColor track;
+};
+std::array<TrackOnCard, 2> paintedTrack(PanelTheme theme, Appearance appearance) {
+    QImage image(30, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        const QRectF whole(image.rect());
+        IslandSurface{theme, 0, 0}.paintBackground(painter, whole, appearance);
+        TileCard{theme, 0}.paintBackground(painter, whole, appearance);
+        painter.fillRect(QRectF(15, 0, 15, 200), Theme::barTrack(theme, appearance));
+    }
+    return {TrackOnCard{image.pixelColor(5, 2), image.pixelColor(25, 2)},
+            TrackOnCard{image.pixelColor(5, 197), image.pixelColor(25, 197)}};
+}
+
+} // namespace
+
+// A limit or budget bar's track stands out from its card in every template and appearance. The
+// least contrast asked for lies just under that of the faintest dark template's track (ocean's,
+// about 1.12 to 1.15); a track drawn in its card's own colour comes to about 1.01.
+TEST(Theme, BarTrackStaysDistinctFromItsCard) {
+    constexpr double kLeast = 1.1;
+    for (const PanelTheme theme : PanelTheme::allCases) {
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            const char* shown = appearance == Appearance::light ? "light" : "dark";
+            for (const TrackOnCard& at : paintedTrack(theme, appearance)) {
+                EXPECT_GE(contrast(at.card, at.track), kLeast)
+                    << theme.rawValue() << " " << shown << ": track " << at.track.name().toStdString()
+                    << " on card " << at.card.name().toStdString();
+            }
+        }
+    }
 }
