@@ -1,13 +1,15 @@
-// File bookmark resolution as the shelf does it for every item when files are added and when
-// icons are drawn: a file still at its path, and one renamed inside a folder of N entries, which
-// is found by walking that folder.
+// File bookmark resolution as the shelf does it for its items: a file still at its path, one
+// renamed inside a folder of N entries, which is found by walking that folder, and one gone from
+// it, looked for again by the shelf's worker while the folder stays as it was.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/BookmarkResolver.h"
 #include "platform/FileBookmark.h"
 
 namespace {
@@ -55,9 +57,45 @@ void resolveAfterARename(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(state.range(0));
 }
 
+// Moves file-0.txt into a sub-folder: gone from its folder, its inode still taken by it.
+fs::path vanish(const Folder& folder) {
+    fs::create_directory(folder.path / "away");
+    fs::rename(folder.path / "file-0.txt", folder.path / "away" / "file-0.txt");
+    return folder.path / "file-0.txt";
+}
+
+void resolveVanished(benchmark::State& state) {
+    Folder folder(static_cast<int>(state.range(0)));
+    const auto bookmark = orlavo::FileBookmark::make(folder.path / "file-0.txt");
+    vanish(folder);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(bookmark->resolve());
+    }
+    state.counters["entries"] = static_cast<double>(state.range(0));
+}
+
+void resolveVanishedAgainInAnUnchangedFolder(benchmark::State& state) {
+    Folder folder(static_cast<int>(state.range(0)));
+    const auto bookmark = orlavo::FileBookmark::make(folder.path / "file-0.txt");
+    vanish(folder);
+    // The folder's last change long past, as it is for a file that went before the panel opened.
+    orlavo::BookmarkResolver resolver({}, [] {
+        std::timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        now.tv_sec += 3600;
+        return now;
+    });
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(resolver.resolve(*bookmark));
+    }
+    state.counters["entries"] = static_cast<double>(state.range(0));
+}
+
 } // namespace
 
 BENCHMARK(resolveAtItsPath)->Arg(100);
 BENCHMARK(resolveAfterARename)->Arg(100)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(resolveVanished)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(resolveVanishedAgainInAnUnchangedFolder)->Arg(100)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

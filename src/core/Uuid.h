@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@ struct Uuid {
     static std::optional<Uuid> fromText(std::string_view text);
 
     friend bool operator==(const Uuid&, const Uuid&) = default;
+    // Any fixed order, for keeping values by identity.
+    friend auto operator<=>(const Uuid&, const Uuid&) = default;
 };
 
 } // namespace orlavo

@@ -992,12 +992,12 @@ void AppModel::careTickFired() {
 
 // The shelf.
 
-std::optional<std::filesystem::path> AppModel::resolve(const ShelfItem& item) {
+std::optional<std::filesystem::path> AppModel::resolve(const ShelfItem& item, BookmarkResolver* resolver) {
     const auto bookmark = FileBookmark::fromData(item.bookmark);
     if (!bookmark) {
         return std::nullopt;
     }
-    const auto resolved = bookmark->resolve();
+    const auto resolved = resolver ? resolver->resolve(*bookmark) : bookmark->resolve();
     std::error_code error;
     if (!resolved || !std::filesystem::exists(*resolved, error)) {
         return std::nullopt;

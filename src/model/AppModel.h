@@ -29,6 +29,7 @@
 #include "monitors/MicMonitor.h"
 #include "monitors/NowPlayingMonitor.h"
 #include "monitors/UsageScanner.h"
+#include "platform/BookmarkResolver.h"
 #include "platform/UserDefaults.h"
 
 class QScreen;
@@ -288,8 +289,10 @@ class AppModel : public QObject {
     // The shelf.
     void addToShelf(const std::vector<std::filesystem::path>& files);
     void removeFromShelf(const ShelfItem& item);
-    // Where the item's file is now; nothing when its bookmark no longer leads to a file.
-    static std::optional<std::filesystem::path> resolve(const ShelfItem& item);
+    // Where the item's file is now; nothing when its bookmark no longer leads to a file. Searches a
+    // vanished file's folder: the shelf's views look through a `resolver` on a worker thread.
+    static std::optional<std::filesystem::path> resolve(const ShelfItem& item,
+                                                        BookmarkResolver* resolver = nullptr);
 
     static UsageSnapshot sampleUsage(TimePoint now);
     static std::vector<AgentSession> sampleAgents(TimePoint now);

@@ -35,13 +35,13 @@ ShelfItemContent ShelfItemContent::build(const ShelfItem& item,
     return content;
 }
 
-ShelfInputs ShelfInputs::of(const AppModel& model, PanelTheme theme, bool targeted) {
+ShelfInputs ShelfInputs::of(const AppModel& model, const Where& where, PanelTheme theme, bool targeted) {
     ShelfInputs inputs;
     inputs.theme = theme;
     inputs.targeted = targeted;
     inputs.items.reserve(model.shelf().size());
     for (const ShelfItem& item : model.shelf()) {
-        inputs.items.push_back({item, AppModel::resolve(item)});
+        inputs.items.push_back({item, where(item)});
     }
     return inputs;
 }

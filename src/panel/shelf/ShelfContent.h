@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,8 +73,11 @@ struct ShelfInputs {
     // A drag carrying URLs is over the card.
     bool targeted = false;
 
-    // Resolves every item's file now, so one that came back shows as present again.
-    static ShelfInputs of(const AppModel& model, PanelTheme theme, bool targeted);
+    // Where an item's file was last found; nothing when it is missing.
+    using Where = std::function<std::optional<std::filesystem::path>(const ShelfItem&)>;
+
+    // The model's items at the places `where` gives; reads nothing from the disk.
+    static ShelfInputs of(const AppModel& model, const Where& where, PanelTheme theme, bool targeted);
 };
 
 // The last card of the workspace: dropped files kept within reach, by reference only.

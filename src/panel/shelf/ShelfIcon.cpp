@@ -2,25 +2,33 @@
 
 #include <QFile>
 #include <QFileIconProvider>
-#include <QFileInfo>
 #include <QMimeDatabase>
-
-#include "model/AppModel.h"
 
 namespace orlavo::ShelfIcon {
 
-QIcon of(const ShelfItem& item) {
-    const auto file = AppModel::resolve(item);
-    if (!file) {
-        return {};
-    }
-    const QString path = QFile::decodeName(QByteArray::fromStdString(file->native()));
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    const QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+bool Source::operator==(const Source& other) const {
+    return iconName == other.iconName && genericIconName == other.genericIconName &&
+           info.filePath() == other.info.filePath() && info.isDir() == other.info.isDir() &&
+           info.isSymLink() == other.info.isSymLink();
+}
+
+Source source(const std::filesystem::path& file) {
+    Source source;
+    source.info = QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.native())));
+    // Kept with the info, so the GUI thread reads what was found here.
+    source.info.stat();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(source.info);
+    source.iconName = type.iconName();
+    source.genericIconName = type.genericIconName();
+    return source;
+}
+
+QIcon of(const Source& source) {
+    const QIcon themed = QIcon::fromTheme(source.iconName, QIcon::fromTheme(source.genericIconName));
     if (!themed.isNull()) {
         return themed;
     }
-    return QFileIconProvider().icon(QFileInfo(path));
+    return QFileIconProvider().icon(source.info);
 }
 
 } // namespace orlavo::ShelfIcon

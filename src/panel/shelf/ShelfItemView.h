@@ -19,13 +19,15 @@ class ShelfView;
 // or Return once Tab has reached it.
 class ShelfItemView : public QWidget {
   public:
-    ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget* parent = nullptr);
+    ShelfItemView(ShelfView& shelf, ShelfItemContent content, QIcon icon, QWidget* parent = nullptr);
     const ShelfItemContent& content() const { return content_; }
+    // The same item found again, present or missing; kept in place with its hover and focus.
+    void setContent(ShelfItemContent content, QIcon icon);
     DraggableIfPresent& draggable() { return *draggable_; }
     // The context menu's entries, in order; the caller owns it.
     QMenu* makeMenu(QWidget* parent);
-    // Looks up the file's icon again; painting only draws what was found.
-    void resolveIcon();
+    // Brings the context menu up at a point of the screen.
+    void popUpMenu(QPoint at);
     static QSize itemSize();
     // Qt sizes fonts in whole pixels: the name (9.5) is set at twice its size and drawn at half scale.
     static QFont nameFont();
@@ -35,12 +37,15 @@ class ShelfItemView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // Shows the content: tooltip, spoken name, drag and the painted name.
+    void present();
+
     ShelfView& shelf_;
     ShelfItemContent content_;
     QIcon icon_;

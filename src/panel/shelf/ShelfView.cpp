@@ -244,12 +244,29 @@ QSize ShelfItemView::itemSize() {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
-ShelfItemView::ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget* parent)
-    : QWidget(parent), shelf_(shelf), content_(std::move(content)) {
+ShelfItemView::ShelfItemView(ShelfView& shelf, ShelfItemContent content, QIcon icon, QWidget* parent)
+    : QWidget(parent), shelf_(shelf), content_(std::move(content)), icon_(std::move(icon)) {
     setObjectName(QStringLiteral("shelfItem"));
     setFixedSize(itemSize());
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    draggable_ = new DraggableIfPresent(this, std::nullopt);
+    present();
+}
+
+void ShelfItemView::setContent(ShelfItemContent content, QIcon icon) {
+    if (content == content_ && icon.cacheKey() == icon_.cacheKey()) {
+        return;
+    }
+    content_ = std::move(content);
+    if (icon.cacheKey() != icon_.cacheKey()) {
+        icon_ = std::move(icon);
+        pixmap_ = QPixmap();
+    }
+    present();
+}
+
+void ShelfItemView::present() {
     setToolTip(plainToolTip(qt(content_.tooltip)));
     setAccessibleName(qt(content_.accessibleName));
     const QFontMetricsF metrics(nameFont());
@@ -259,14 +276,7 @@ ShelfItemView::ShelfItemView(ShelfView& shelf, ShelfItemContent content, QWidget
     if (content_.file) {
         url = fileUrl(*content_.file);
     }
-    draggable_ = new DraggableIfPresent(this, url);
-    resolveIcon();
-}
-
-void ShelfItemView::resolveIcon() {
-    // A missing file draws its symbol; nothing is looked up for it.
-    icon_ = content_.iconSymbol.empty() ? ShelfIcon::of(content_.item) : QIcon();
-    pixmap_ = QPixmap();
+    draggable_->setUrl(url);
     update();
 }
 
@@ -309,6 +319,8 @@ void ShelfItemView::paintEvent(QPaintEvent*) {
 }
 
 void ShelfItemView::focusInEvent(QFocusEvent* event) {
+    // The file may have gone since it was last looked for.
+    shelf_.recheck(content_.item);
     QWidget::focusInEvent(event);
     // An item reached by the keyboard comes into view in the sideways row.
     if (QScrollArea* row = shelf_.scrollArea()) {
@@ -316,13 +328,13 @@ void ShelfItemView::focusInEvent(QFocusEvent* event) {
     }
 }
 
-// Space and Return open the file, as a double-click does.
+// Space and Return open the file, as a double-click does, once it is found still there.
 void ShelfItemView::keyPressEvent(QKeyEvent* event) {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (KeyboardFocus::isReturn(*event) || (plain && event->key() == Qt::Key_Space)) {
         event->accept();
-        if (content_.file && !event->isAutoRepeat()) {
-            shelf_.actions().open(*content_.file);
+        if (!event->isAutoRepeat()) {
+            shelf_.recheck(content_.item, ShelfView::Then::open);
         }
         return;
     }
@@ -332,6 +344,7 @@ void ShelfItemView::keyPressEvent(QKeyEvent* event) {
 void ShelfItemView::enterEvent(QEnterEvent*) {
     hovering_ = true;
     update();
+    shelf_.recheck(content_.item);
 }
 
 void ShelfItemView::leaveEvent(QEvent*) {
@@ -340,8 +353,8 @@ void ShelfItemView::leaveEvent(QEvent*) {
 }
 
 void ShelfItemView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && content_.file) {
-        shelf_.actions().open(*content_.file);
+    if (event->button() == Qt::LeftButton) {
+        shelf_.recheck(content_.item, ShelfView::Then::open);
     }
 }
 
@@ -385,16 +398,25 @@ QMenu* ShelfItemView::makeMenu(QWidget* parent) {
     return menu;
 }
 
-void ShelfItemView::contextMenuEvent(QContextMenuEvent* event) {
+void ShelfItemView::popUpMenu(QPoint at) {
     QMenu* menu = makeMenu(nullptr);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(at);
+}
+
+void ShelfItemView::contextMenuEvent(QContextMenuEvent* event) {
+    // Its entries depend on whether the file is still there.
+    shelf_.recheck(content_.item, ShelfView::Then::menu, event->globalPos());
 }
 
 // The card.
 
-ShelfView::ShelfView(AppModel& model, QWidget* parent)
+ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver resolver)
     : QWidget(parent), model_(model), actions_(ShelfActions::desktop()) {
+    files_ = new ShelfFiles(
+        std::move(resolver),
+        [this](std::uint64_t search, const std::vector<ShelfFiles::Found>& found) { take(search, found); },
+        this);
     setObjectName(QStringLiteral("shelf"));
     setAcceptDrops(true);
     setFixedHeight(static_cast<int>(ShelfContent::kHeight));
@@ -446,10 +468,17 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent)
     });
 
     rebuild();
+    files_->request(model_.shelf());
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::shelf) {
-            rebuild();
+        if (field != AppModel::Field::shelf) {
+            return;
         }
+        std::erase_if(known_, [this](const auto& entry) {
+            return std::none_of(model_.shelf().begin(), model_.shelf().end(),
+                                [&](const ShelfItem& item) { return item.id == entry.first; });
+        });
+        rebuild();
+        files_->request(model_.shelf());
     });
 }
 
@@ -469,28 +498,52 @@ std::vector<ShelfItemView*> ShelfView::itemViews() const {
     return views;
 }
 
+std::optional<std::filesystem::path> ShelfView::fileOf(const ShelfItem& item) const {
+    if (const auto known = known_.find(item.id); known != known_.end()) {
+        return known->second.file;
+    }
+    return ShelfFiles::recorded(item);
+}
+
+QIcon ShelfView::iconOf(const ShelfItem& item) const {
+    const auto known = known_.find(item.id);
+    return known != known_.end() ? known->second.icon : QIcon();
+}
+
 bool ShelfView::rebuild() {
     const ViewContext context = ViewContext::of(this);
-    ShelfContent content = ShelfContent::build(ShelfInputs::of(model_, context.theme, targeted_));
-    // Nothing to redo when the same files are where they were.
+    ShelfContent content = ShelfContent::build(ShelfInputs::of(
+        model_, [this](const ShelfItem& item) { return fileOf(item); }, context.theme, targeted_));
     const bool unchanged = built_ && content == content_;
     content_ = std::move(content);
     built_ = true;
-    if (unchanged) {
-        return false;
-    }
     clear_->setVisible(content_.clear);
     scroll_->setVisible(!content_.items.empty());
 
-    // The old views go once the event that removed them is done: a menu of one may still be open.
-    for (ShelfItemView* view : itemViews()) {
-        rowLayout_->removeWidget(view);
-        view->hide();
-        view->deleteLater();
+    // The same items found again change in place, if at all, keeping the pointer's hover and the
+    // focus; an icon found for a file where it was changes nothing else.
+    const std::vector<ShelfItemView*> views = itemViews();
+    if (std::equal(views.begin(), views.end(), content_.items.begin(), content_.items.end(),
+                   [](const ShelfItemView* view, const ShelfItemContent& item) {
+                       return view->content().item == item.item;
+                   })) {
+        for (std::size_t index = 0; index < views.size(); ++index) {
+            views[index]->setContent(content_.items[index], iconOf(content_.items[index].item));
+        }
+    } else {
+        // The old views go once the event that removed them is done: a menu of one may still be open.
+        for (ShelfItemView* view : views) {
+            rowLayout_->removeWidget(view);
+            view->hide();
+            view->deleteLater();
+        }
+        int index = 0;
+        for (const ShelfItemContent& item : content_.items) {
+            rowLayout_->insertWidget(index++, new ShelfItemView(*this, item, iconOf(item.item), row_));
+        }
     }
-    int index = 0;
-    for (const ShelfItemContent& item : content_.items) {
-        rowLayout_->insertWidget(index++, new ShelfItemView(*this, item, row_));
+    if (unchanged) {
+        return false;
     }
     update();
     return true;
@@ -562,15 +615,57 @@ bool ShelfView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void ShelfView::showEvent(QShowEvent* event) {
-    // A file that came back, or went, shows as such when the panel opens again; items kept as they
-    // were look their icons up again.
-    if (!rebuild()) {
-        for (ShelfItemView* view : itemViews()) {
-            view->resolveIcon();
+void ShelfView::recheck(const ShelfItem& item, Then then, QPoint at) {
+    const std::uint64_t search = files_->request({item});
+    if (then != Then::nothing) {
+        waiting_ = Waiting{item.id, search, then, at};
+    }
+}
+
+void ShelfView::take(std::uint64_t search, const std::vector<ShelfFiles::Found>& found) {
+    for (const ShelfFiles::Found& entry : found) {
+        // An item removed while it was looked for is left out.
+        if (std::none_of(model_.shelf().begin(), model_.shelf().end(),
+                         [&](const ShelfItem& item) { return item.id == entry.id; })) {
+            continue;
+        }
+        QIcon icon;
+        if (entry.file) {
+            // The same icon as before keeps its drawing.
+            const auto known = known_.find(entry.id);
+            icon = known != known_.end() && known->second.file && known->second.source == entry.icon
+                       ? known->second.icon
+                       : ShelfIcon::of(entry.icon);
+        }
+        known_[entry.id] = {entry.file, entry.icon, icon};
+    }
+    rebuild();
+    if (!waiting_ || search < waiting_->search) {
+        return;
+    }
+    const Waiting waiting = *std::exchange(waiting_, std::nullopt);
+    for (ShelfItemView* view : itemViews()) {
+        if (view->content().item.id != waiting.id) {
+            continue;
+        }
+        if (waiting.then == Then::menu) {
+            view->popUpMenu(waiting.at);
+        } else if (waiting.then == Then::open && view->content().file) {
+            actions_.open(*view->content().file);
         }
     }
+}
+
+void ShelfView::showEvent(QShowEvent* event) {
+    // A file that came back, or went, shows as such when the panel opens again.
+    files_->request(model_.shelf());
     QWidget::showEvent(event);
+}
+
+void ShelfView::hideEvent(QHideEvent* event) {
+    // Nothing comes up over a panel that was closed.
+    waiting_.reset();
+    QWidget::hideEvent(event);
 }
 
 void ShelfView::paintEvent(QPaintEvent*) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "panel/shelf/PreviewWindow.h"
 #include "panel/shelf/ShelfContent.h"
+#include "panel/shelf/ShelfFiles.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -33,7 +36,9 @@ struct ShelfActions {
 // The shelf's card: header with "Clear", the row of items or the hint, the drop target and the preview.
 class ShelfView : public QWidget {
   public:
-    explicit ShelfView(AppModel& model, QWidget* parent = nullptr);
+    // `resolver` finds the items' files on a worker thread; tests give their own.
+    explicit ShelfView(AppModel& model, QWidget* parent = nullptr,
+                       ShelfFiles::Resolver resolver = ShelfFiles::bookmarks());
     ~ShelfView() override;
 
     void setActions(ShelfActions actions) { actions_ = std::move(actions); }
@@ -49,21 +54,35 @@ class ShelfView : public QWidget {
     std::vector<ShelfItemView*> itemViews() const;
     QAbstractButton* clearButton() const { return clear_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    const ShelfFiles& files() const { return *files_; }
+
+    // What waits for an item's file to be found again.
+    enum class Then { nothing, menu, open };
+    // The user came to an item (the pointer, the focus, a click): its file is looked for again, and
+    // the menu comes up at `at` or the file opens once that is known, so a file deleted or
+    // brought back while the panel is open shows as such. A later gesture replaces a waiting one.
+    void recheck(const ShelfItem& item, Then then = Then::nothing, QPoint at = {});
 
   protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
-    // False when the items were already as built.
+    // False when the card already showed this.
     bool rebuild();
     void setTargeted(bool targeted);
+    // Takes what a search found, then does what waited for it.
+    void take(std::uint64_t search, const std::vector<ShelfFiles::Found>& found);
+    // Where the item's file was last found; before its first search, where its bookmark saw it.
+    std::optional<std::filesystem::path> fileOf(const ShelfItem& item) const;
+    QIcon iconOf(const ShelfItem& item) const;
 
     AppModel& model_;
     ShelfActions actions_;
@@ -79,6 +98,23 @@ class ShelfView : public QWidget {
     QScrollArea* scroll_ = nullptr;
     QWidget* row_ = nullptr;
     QHBoxLayout* rowLayout_ = nullptr;
+
+    struct Known {
+        std::optional<std::filesystem::path> file;
+        ShelfIcon::Source source;
+        QIcon icon;
+    };
+    struct Waiting {
+        Uuid id;
+        // The search that answers for the gesture.
+        std::uint64_t search = 0;
+        Then then = Then::nothing;
+        QPoint at;
+    };
+    ShelfFiles* files_ = nullptr;
+    // By item, what the last search found.
+    std::map<Uuid, Known> known_;
+    std::optional<Waiting> waiting_;
 };
 
 } // namespace orlavo

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "model/AppModelFakes.h"
 #include "panel/shelf/ShelfIcon.h"
 #include "support/TemporaryFolder.h"
+#include "support/WidgetApplication.h"
 
 namespace orlavo {
 namespace {
@@ -12,20 +12,24 @@ namespace {
 namespace fs = std::filesystem;
 using test::TemporaryFolder;
 
-TEST(ShelfIcon, FollowsTheFileAndIsEmptyOnceItIsGone) {
+TEST(ShelfIcon, DrawsTheTypeReadOnceWithoutLookingAtTheFileAgain) {
+    test::ensureWidgetApplication();
     TemporaryFolder folder;
     test::writeFile(folder / "draft.txt", "x");
-    test::ModelHarness harness;
-    AppModel& model = harness.make();
-    model.addToShelf({folder / "draft.txt"});
-    ASSERT_EQ(model.shelf().size(), 1U);
-    const ShelfItem item = model.shelf()[0];
+    fs::create_directory(folder / "docs");
 
-    fs::rename(folder / "draft.txt", folder / "final.txt");
-    EXPECT_FALSE(ShelfIcon::of(item).isNull()) << "a renamed file keeps its icon";
+    const ShelfIcon::Source text = ShelfIcon::source(folder / "draft.txt");
+    EXPECT_EQ(text.iconName, QStringLiteral("text-plain"));
+    const ShelfIcon::Source docs = ShelfIcon::source(folder / "docs");
+    EXPECT_EQ(docs.iconName, QStringLiteral("inode-directory"));
+    EXPECT_TRUE(docs.info.isDir());
 
-    fs::remove(folder / "final.txt");
-    EXPECT_TRUE(ShelfIcon::of(item).isNull());
+    // Gone since they were read: the icons still come from what was read.
+    fs::remove(folder / "draft.txt");
+    fs::remove(folder / "docs");
+    EXPECT_FALSE(ShelfIcon::of(text).isNull());
+    EXPECT_FALSE(ShelfIcon::of(docs).isNull());
+    EXPECT_TRUE(docs.info.isDir());
 }
 
 } // namespace

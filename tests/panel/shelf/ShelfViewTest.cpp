@@ -2,16 +2,23 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +30,8 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <fcntl.h>
@@ -30,7 +39,9 @@
 #include <unistd.h>
 
 #include "model/AppModelFakes.h"
+#include "panel/WidgetProbes.h"
 #include "panel/controls/TextStyles.h"
+#include "panel/controls/ViewContext.h"
 #include "panel/shelf/DraggableIfPresent.h"
 #include "panel/shelf/PreviewWindow.h"
 #include "panel/shelf/ShelfItemView.h"
@@ -64,6 +75,75 @@ QImage rendered(QWidget& widget, double scale) {
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
+
+// A context menu that is up now.
+QMenu* visibleMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+// The context menu that came up, once one has; nothing if none does.
+QMenu* poppedMenu() {
+    runEventsUntil([] { return visibleMenu() != nullptr; });
+    return visibleMenu();
+}
+
+// Answers the shelf's searches for files only once the test lets it, like a folder on a server that
+// stopped answering. Asked on the GUI thread it gives up after a second, so code that asks there
+// fails the test instead of hanging it.
+class HeldFolder {
+  public:
+    ShelfFiles::Resolver resolver() {
+        return [state = state_](const ShelfItem&) -> std::optional<fs::path> {
+            ++state->calls;
+            ++state->inside;
+            std::unique_lock lock(state->mutex);
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                state->onGuiThread = true;
+                state->wake.wait_for(lock, std::chrono::seconds(1), [&] { return state->released; });
+            } else {
+                state->wake.wait(lock, [&] { return state->released; });
+            }
+            --state->inside;
+            return std::nullopt;
+        };
+    }
+    void release() {
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->released = true;
+        }
+        state_->wake.notify_all();
+    }
+    int calls() const { return state_->calls; }
+    // Searches waiting in it now.
+    int inside() const { return state_->inside; }
+    bool askedOnGuiThread() const { return state_->onGuiThread; }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool released = false;
+        std::atomic<int> calls = 0;
+        std::atomic<int> inside = 0;
+        std::atomic<bool> onGuiThread = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Lets the held searches go however the test ends: the worker must not outlive the program held.
+struct ReleaseAtEnd {
+    HeldFolder& held;
+    ~ReleaseAtEnd() {
+        held.release();
+        waitUntil([this] { return held.inside() == 0; });
+    }
+};
 
 // A shelf over a model of fakes, whose desktop actions are only written down.
 struct ShelfFixture : ::testing::Test {
@@ -107,6 +187,14 @@ struct ShelfFixture : ::testing::Test {
             }
         }
         ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+
+    // No search of the shelf's outlives the test: the program would end under it.
+    ~ShelfFixture() override { QThreadPool::globalInstance()->waitForDone(); }
+
+    // The files asked for are found, or found gone.
+    bool settled() {
+        return runEventsUntil([&] { return !view.files().searching(); });
     }
 
     ShelfItemView* onlyItem() {
@@ -193,6 +281,7 @@ TEST_F(ShelfFixture, PresentItemOpensPreviewsShowsDragsAndIsRemoved) {
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item, &twice);
+    EXPECT_TRUE(runEventsUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<fs::path>{folder / "notes.txt"});
 
     std::unique_ptr<QMenu> menu(item->makeMenu(nullptr));
@@ -231,6 +320,7 @@ TEST_F(ShelfFixture, MissingItemShowsTheQuestionMarkFolderAndOffersOnlyRemoval) 
     model.setShelf(model.shelf());
     ShelfItemView* item = onlyItem();
     ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(item->content().missing);
     EXPECT_EQ(item->accessibleName(), QStringLiteral("\u2068gone.txt\u2069, missing"));
     EXPECT_EQ(item->draggable().payload(), nullptr);
@@ -244,12 +334,193 @@ TEST_F(ShelfFixture, MissingItemShowsTheQuestionMarkFolderAndOffersOnlyRemoval) 
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(item, &twice);
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(opened.empty());
 
     std::unique_ptr<QMenu> menu(item->makeMenu(nullptr));
     EXPECT_EQ(texts(*menu), std::vector<std::string>{"Remove from Shelf"});
     trigger(*menu, QStringLiteral("Remove from Shelf"));
     EXPECT_TRUE(model.shelf().empty());
+}
+
+// A file deleted while the panel shows it looks present until the user comes to its item: a
+// hover, Tab, a right-click or a double-click finds it gone, in the same item view (its hover and
+// focus kept), with the missing tooltip and name and a menu of only "Remove from Shelf".
+TEST_F(ShelfFixture, AFileDeletedWhileShownIsFoundGoneWhenTheUserComesToIt) {
+    enum class Gesture { hover, tab, rightClick, doubleClick };
+    for (const Gesture gesture : {Gesture::hover, Gesture::tab, Gesture::rightClick, Gesture::doubleClick}) {
+        SCOPED_TRACE(static_cast<int>(gesture));
+        model.setShelf({});
+        writeFile(folder / "report.pdf", "%PDF-1.4");
+        writeFile(folder / "notes.txt", "notes");
+        model.addToShelf({folder / "report.pdf", folder / "notes.txt"});
+        view.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(view.itemViews().size(), 2U);
+        ShelfItemView* item = view.itemViews().front();
+        ASSERT_TRUE(settled());
+        ASSERT_TRUE(item->content().file.has_value());
+
+        fs::remove(folder / "report.pdf");
+        processPendingEvents();
+        EXPECT_FALSE(item->content().missing) << "found gone before the user came to it";
+
+        const QPointF centre = QRectF(item->rect()).center();
+        switch (gesture) {
+        case Gesture::hover: {
+            QEnterEvent enter(centre, item->mapTo(&view, centre), item->mapToGlobal(centre));
+            QCoreApplication::sendEvent(item, &enter);
+            break;
+        }
+        case Gesture::tab: {
+            QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(item, &focus);
+            break;
+        }
+        case Gesture::rightClick: {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, centre.toPoint(),
+                                    item->mapToGlobal(centre.toPoint()));
+            QCoreApplication::sendEvent(item, &click);
+            break;
+        }
+        case Gesture::doubleClick: {
+            QMouseEvent twice(QEvent::MouseButtonDblClick, centre, item->mapToGlobal(centre), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(item, &twice);
+            break;
+        }
+        }
+        ASSERT_TRUE(runEventsUntil([&] { return item->content().missing; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(view.itemViews().size(), 2U);
+        EXPECT_EQ(view.itemViews().front(), item) << "the item view was replaced";
+        EXPECT_TRUE(item->toolTip().contains(QStringLiteral("\u2068report.pdf\u2069 is no longer available")))
+            << item->toolTip().toStdString();
+        EXPECT_EQ(item->accessibleName(), QStringLiteral("\u2068report.pdf\u2069, missing"));
+        EXPECT_EQ(item->draggable().payload(), nullptr);
+        EXPECT_FALSE(view.itemViews().back()->content().missing);
+        if (gesture == Gesture::rightClick) {
+            // The menu comes up once the file is found gone, with the one entry left.
+            QMenu* popped = poppedMenu();
+            ASSERT_NE(popped, nullptr);
+            EXPECT_EQ(texts(*popped), std::vector<std::string>{"Remove from Shelf"});
+            popped->close();
+        } else {
+            std::unique_ptr<QMenu> menu(item->makeMenu(nullptr));
+            EXPECT_EQ(texts(*menu), std::vector<std::string>{"Remove from Shelf"});
+        }
+        if (gesture == Gesture::hover) {
+#ifdef ORLAVO_SCREENSHOTS
+            saveScreenshot(view, "shelf-item-deleted");
+            // Dark, over the black of the panel's surface, at twice the size.
+            ViewContext::set(&view, {PanelTheme::midnight, Appearance::dark});
+            QImage dark(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+            dark.setDevicePixelRatio(2);
+            dark.fill(Qt::black);
+            view.render(&dark, QPoint(), QRegion(), QWidget::DrawChildren);
+            dark.save(QStringLiteral(ORLAVO_SCREENSHOTS "/shelf-item-deleted-dark.png"));
+            ViewContext::set(&view, {});
+#endif
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(item, &leave);
+        }
+        EXPECT_TRUE(opened.empty()) << "a file found gone was opened";
+        view.hide();
+    }
+}
+
+// Looking again and finding everything as it was repaints nothing: the panel is on screen all day.
+TEST_F(ShelfFixture, FindingTheFilesAsTheyWereRepaintsNothing) {
+    writeFile(folder / "notes.txt", "notes");
+    fs::create_directory(folder / "docs");
+    model.addToShelf({folder / "notes.txt", folder / "docs"});
+    view.show();
+    ASSERT_TRUE(settled());
+    processPendingEvents();
+    PaintLog log;
+    for (ShelfItemView* item : view.itemViews()) {
+        item->installEventFilter(&log);
+    }
+    view.installEventFilter(&log);
+    for (ShelfItemView* item : view.itemViews()) {
+        view.recheck(item->content().item);
+        ASSERT_TRUE(settled());
+    }
+    model.setShelf(model.shelf());
+    ASSERT_TRUE(settled());
+    processPendingEvents();
+    EXPECT_TRUE(log.rects.empty()) << log.rects.size() << " repaints";
+    view.hide();
+}
+
+// The files' folder never answers: the GUI thread keeps turning at its timer's rate through every
+// gesture that looks for the files again, one search waits at a time however often the user asks,
+// and once the folder answers, the items show what it said and the last gesture's menu comes up.
+TEST_F(ShelfFixture, AFolderThatNeverAnswersHoldsUpNothingOnTheGuiThread) {
+    writeFile(folder / "a.txt", "a");
+    writeFile(folder / "b.txt", "b");
+    model.addToShelf({folder / "a.txt", folder / "b.txt"});
+    HeldFolder held;
+    ReleaseAtEnd releaseAtEnd{held};
+    ShelfView shelf(model, nullptr, held.resolver());
+    shelf.resize(420, 92);
+    shelf.show();
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    ASSERT_TRUE(runEventsUntil([&] { return held.inside() == 1; }));
+    ASSERT_EQ(shelf.itemViews().size(), 2U);
+    ShelfItemView* item = shelf.itemViews().front();
+
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(item, &enter);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(item, &focus);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(item, &twice);
+    model.setShelf(model.shelf());
+    shelf.hide();
+    shelf.show();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), item->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(item, &click);
+    const int before = ticks;
+    EXPECT_TRUE(runEventsUntil([&] { return ticks >= before + 20; }));
+    EXPECT_EQ(held.inside(), 1) << "the ticks came after the folder answered";
+    EXPECT_EQ(held.calls(), 1);
+    EXPECT_FALSE(held.askedOnGuiThread());
+    EXPECT_FALSE(item->content().missing);
+    EXPECT_EQ(visibleMenu(), nullptr) << "a menu came up before its entries were known";
+
+    // The first search ends, then one more for all that was asked meanwhile.
+    held.release();
+    ASSERT_TRUE(runEventsUntil([&] { return !shelf.files().searching(); }));
+    EXPECT_EQ(held.calls(), 4);
+    EXPECT_TRUE(item->content().missing);
+    EXPECT_TRUE(shelf.itemViews().back()->content().missing);
+    QMenu* menu = poppedMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(*menu), std::vector<std::string>{"Remove from Shelf"});
+    menu->close();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(held.askedOnGuiThread());
+}
+
+// A shelf closed while its search hangs goes at once; the answer that comes later finds no one.
+TEST_F(ShelfFixture, AShelfGoesAtOnceWhileItsSearchHangs) {
+    writeFile(folder / "a.txt", "a");
+    model.addToShelf({folder / "a.txt"});
+    HeldFolder held;
+    ReleaseAtEnd releaseAtEnd{held};
+    {
+        ShelfView shelf(model, nullptr, held.resolver());
+        ASSERT_TRUE(runEventsUntil([&] { return held.inside() == 1; }));
+    }
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return held.inside() == 0; }));
+    processPendingEvents();
+    EXPECT_EQ(held.calls(), 1);
 }
 
 TEST_F(ShelfFixture, ManyItemsScrollSideways) {

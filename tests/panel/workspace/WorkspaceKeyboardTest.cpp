@@ -22,6 +22,7 @@
 #include "panel/shelf/ShelfView.h"
 #include "panel/workspace/WorkspaceView.h"
 #include "platform/MotionPreference.h"
+#include "support/EventLoop.h"
 #include "support/TemporaryFolder.h"
 
 namespace orlavo::test {
@@ -207,6 +208,8 @@ TEST_F(WorkspaceKeyboardTest, ReturnAndSpaceActOnTheRingedControl) {
     ASSERT_NE(focused("file-1.txt"), nullptr);
     press(Qt::Key_Return);
     press(Qt::Key_Space);
+    // Each opens once the file is found still there.
+    EXPECT_TRUE(test::runEventsUntil([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened, (std::vector<fs::path>{folder / "file-1.txt", folder / "file-1.txt"}));
 
     ASSERT_NE(focused("Clear shelf"), nullptr);
