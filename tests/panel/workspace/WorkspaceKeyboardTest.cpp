@@ -206,9 +206,10 @@ TEST_F(WorkspaceKeyboardTest, ReturnAndSpaceActOnTheRingedControl) {
     std::vector<fs::path> opened;
     shelf->setActions({[&](const fs::path& file) { opened.push_back(file); }, [](const fs::path&) {}});
     ASSERT_NE(focused("file-1.txt"), nullptr);
-    press(Qt::Key_Return);
-    press(Qt::Key_Space);
     // Each opens once the file is found still there.
+    press(Qt::Key_Return);
+    EXPECT_TRUE(test::runEventsUntil([&] { return opened.size() == 1; }));
+    press(Qt::Key_Space);
     EXPECT_TRUE(test::runEventsUntil([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened, (std::vector<fs::path>{folder / "file-1.txt", folder / "file-1.txt"}));
 
