@@ -75,7 +75,7 @@ QList<QScreen*> AppDelegate::currentScreens() const {
 void AppDelegate::launch(const CommandLineOptions& options) {
     const QPointer<AppDelegate> self(this);
 
-    // 2 and 3. The panel and its content.
+    // The panel and its content first: what follows connects to them.
     panel_ = std::make_unique<WorkspacePanel>();
     panel_->setWindowTitle(QString::fromStdString(model_.title()));
     panel_->stampFirstPaint(parts_.firstPaintFile);
@@ -100,13 +100,13 @@ void AppDelegate::launch(const CommandLineOptions& options) {
     }
     panel_->setContent(content_.widget);
 
-    // 4.
+    // The model's requests to place, open and close the panel and the settings.
     connect(&model_, &AppModel::reposition, this, &AppDelegate::position);
     connect(&model_, &AppModel::openPanel, this, &AppDelegate::expand);
     connect(&model_, &AppModel::openSettings, this, &AppDelegate::showSettings);
     connect(&model_, &AppModel::collapsePanel, this, &AppDelegate::collapse);
 
-    // 5. The menu serves the tray icon and the panel's own context menu alike: many desktops
+    // The menu serves the tray icon and the panel's own context menu alike: many desktops
     // have no tray.
     buildMenu();
     panel_->setContextMenu(menu_.get());
@@ -123,7 +123,7 @@ void AppDelegate::launch(const CommandLineOptions& options) {
         status_->show();
     }
 
-    // 6. A card that goes with the clock or a run that ends changes the size with no call to
+    // A card that goes with the clock or a run that ends changes the size with no call to
     // reposition: any change of what the size counts places the panel again, once per turn.
     followScreens();
     connect(&model_, &AppModel::changed, this, [this] { sizeCheck_.start(); });
@@ -153,12 +153,12 @@ void AppDelegate::launch(const CommandLineOptions& options) {
         noteActiveWindow();
     }
 
-    // 7.
+    // Placed and shown once everything it needs is connected.
     ordered_ = true;
     position();
     applyVisibility();
 
-    // 8.
+    // The options last: they may open the panel or the settings, which must stand.
     apply(options);
 }
 
@@ -253,7 +253,7 @@ void AppDelegate::position() {
     if (!panel_) {
         return;
     }
-    // 1.
+    // The screen the display setting names, else the first.
     const QList<QScreen*> screens = currentScreens();
     std::vector<PanelPlacement::Screen> described;
     for (const QScreen* screen : screens) {
@@ -267,24 +267,24 @@ void AppDelegate::position() {
     const PanelPlacement::Screen& screen = described[*chosen];
     const QRect primary = described.front().geometry;
 
-    // 4 to 6. No camera housing on these screens.
+    // No camera housing on these screens.
     model_.setNotchWidth(PanelGeometry::notchWidth(screen.geometry.width(), std::nullopt, std::nullopt));
     model_.setTopBand(PanelPlacement::topBand(screen, primary));
     const Size size = model_.panelSize();
     placedSize_ = size;
 
-    // 7. The island bypasses the window manager to sit above the top panel; the pill is managed.
+    // The island bypasses the window manager to sit above the top panel; the pill is managed.
     const bool island = model_.island();
     panel_->setIsland(island);
 
-    // 8. Shadows are the compositor's to draw. Without one nothing blends: clip to the surface and
+    // Shadows are the compositor's to draw. Without one nothing blends: clip to the surface and
     // change size without the spring.
     const bool blended = !parts_.desktop || parts_.desktop->compositing();
     if (content_.allowSpring) {
         content_.allowSpring(blended);
     }
 
-    // 9 and 10.
+    // The frame last: its size and place follow from all of the above.
     panel_->setGeometry(PanelPlacement::frame(screen, primary, size, island));
     panel_->setShape(!blended ? content_.shape : std::function<QPainterPath()>());
     applyVisibility();

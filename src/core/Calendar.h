@@ -28,7 +28,7 @@ class Calendar {
     TimePoint startOfDay(TimePoint t, int days) const;
     // The start of the first day of the local month that holds t.
     TimePoint startOfMonth(TimePoint t) const;
-    // 28 to 31.
+    // The number of days of the month that holds t, 28 to 31.
     int daysInMonth(TimePoint t) const;
 
     friend bool operator==(const Calendar&, const Calendar&) = default;

@@ -158,7 +158,8 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
     usageThread_.setMaxThreadCount(1);
     agentThread_.setMaxThreadCount(1);
 
-    // 1. Defaults and the fixed parts.
+    // The fixed parts first: the clock, the screens and where the program runs, which loading
+    // and the timers read.
     now_ = services_.clock();
     if (services_.screens) {
         setScreens(services_.screens());
@@ -174,16 +175,16 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
     saveTimer_->setTimerType(Qt::PreciseTimer);
     connect(saveTimer_, &QTimer::timeout, this, &AppModel::saveSettings);
 
-    // 2 to 4. Settings, shelf and focus clock, with no side effects.
+    // Settings, shelf and focus clock, with no side effects: nothing they would start exists yet.
     load();
     noteSettingsProblem();
 
-    // 5.
+    // The focus clock catches up with the time it was away, and its timer runs again if it runs.
     tick();
     schedule();
 
     const QPointer<AppModel> self(this);
-    // 6. Reports once before it returns.
+    // The battery monitor reports once before it returns, so the first panel shows the battery.
     if (services_.batteryMonitor) {
         batteryMonitor_ = services_.batteryMonitor([self](std::optional<BatteryState> state) {
             if (self) {
@@ -191,7 +192,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
             }
         });
     }
-    // 7.
+    // Made whatever the setting, so that calendar changes still arrive; started only while it is on.
     if (services_.meetingsMonitor) {
         meetings_ = services_.meetingsMonitor(
             [self](const std::optional<Meeting>& meeting, CalendarAuthorization status) {
@@ -212,7 +213,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
             meetings_->start();
         }
     }
-    // 8. Reports from its own thread: the value is taken over on the main thread.
+    // Now playing reports from its own thread: the value is taken over on the main thread.
     if (services_.nowPlayingMonitor) {
         nowPlayingMonitor_ = services_.nowPlayingMonitor([self](std::optional<NowPlaying> track) {
             QMetaObject::invokeMethod(
@@ -233,7 +234,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
     if (nowPlayingMonitor_ && nowPlayingEnabled_) {
         nowPlayingMonitor_->start();
     }
-    // 9.
+    // The microphone's reports are taken over on the main thread too.
     if (services_.micMonitor) {
         micMonitor_ = services_.micMonitor([self](bool live) {
             QMetaObject::invokeMethod(
@@ -247,7 +248,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
         });
     }
 
-    // 10 to 12.
+    // Scans and timers last, once everything they publish into exists.
     rescan();
     rescanTimer_ = repeatingTimer(this, kUsageInterval);
     connect(rescanTimer_, &QTimer::timeout, this, &AppModel::rescan);
