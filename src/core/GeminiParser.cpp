@@ -541,7 +541,7 @@ class TreeFinder {
 // for the next file.
 constexpr std::size_t kTreeBytes = 16 << 20;
 
-GeminiChat readGemini(std::string_view bytes, bool fast) {
+GeminiChat readGemini(std::string_view bytes, bool fast, bool lines = false) {
     try {
         bytes = UsageParser::withoutByteOrderMark(bytes);
         std::unordered_map<std::string, GeminiRecord> byId;
@@ -577,7 +577,13 @@ GeminiChat readGemini(std::string_view bytes, bool fast) {
         };
 
         GeminiChat chat;
-        if (auto records = find(bytes)) {
+        // A chat kept a record a line is never one document: reading it as one would only take a
+        // tree of its whole size first.
+        std::optional<std::vector<GeminiRecord>> records;
+        if (!lines) {
+            records = find(bytes);
+        }
+        if (records) {
             chat.sessionId = std::move(session);
             collect(std::move(*records));
         } else {
@@ -617,6 +623,10 @@ std::vector<GeminiRecord> UsageParser::gemini(std::string_view bytes) {
 
 GeminiChat UsageParser::geminiChat(std::string_view bytes) {
     return readGemini(bytes, true);
+}
+
+GeminiChat UsageParser::geminiLines(std::string_view bytes) {
+    return readGemini(bytes, true, true);
 }
 
 std::vector<GeminiRecord> UsageParser::geminiStreaming(std::string_view bytes) {

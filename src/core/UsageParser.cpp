@@ -400,6 +400,18 @@ template <class Visit> bool readObjectLine(std::string_view line, Visit&& visit)
     return false;
 }
 
+// The one-hour part of a Claude Code usage's cache writes split by lifetime; nothing when the
+// value is no such split. Kept out of line, so the reading of the usage around it stays small.
+__attribute__((noinline)) std::optional<std::int64_t> hourCacheWrites(LineValues& values, od::value& value) {
+    std::int64_t hour = 0;
+    const bool split = values.members(value, [&](std::string_view lifetime, od::value& tokens) {
+        if (lifetime == "ephemeral_1h_input_tokens") {
+            hour = values.count(tokens);
+        }
+    });
+    return split ? std::optional(hour) : std::nullopt;
+}
+
 std::string randomUuid() {
     thread_local std::mt19937_64 generator = [] {
         std::array<std::uint32_t, 8> words{};
@@ -630,14 +642,7 @@ std::optional<ClaudeRecord> UsageParser::claude(std::string_view line) {
                                 } else if (name == "cache_creation_input_tokens") {
                                     counts.cacheWrite = values.count(count);
                                 } else if (name == "cache_creation") {
-                                    std::int64_t hour = 0;
-                                    const bool split = values.members(
-                                        count, [&](std::string_view lifetime, od::value& tokens) {
-                                            if (lifetime == "ephemeral_1h_input_tokens") {
-                                                hour = values.count(tokens);
-                                            }
-                                        });
-                                    hourWrites = split ? std::optional(hour) : std::nullopt;
+                                    hourWrites = hourCacheWrites(values, count);
                                 }
                             });
                         }

@@ -40,6 +40,8 @@ std::optional<CodexEvent> codexEvent(std::string_view line);
 // ("$rewindTo") holds no messages.
 std::vector<GeminiRecord> gemini(std::string_view bytes);
 GeminiChat geminiChat(std::string_view bytes);
+// A chat kept a record a line (.jsonl): only read line by line.
+GeminiChat geminiLines(std::string_view bytes);
 // The same with the slower streaming reader alone, which also takes what the fast path refuses
 // (deep nesting, numbers past 64 bits, invalid UTF-8); tests hold the two to the same results.
 std::vector<GeminiRecord> geminiStreaming(std::string_view bytes);

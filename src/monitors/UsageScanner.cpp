@@ -406,8 +406,10 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
         buffer.reserve(capacity);
         const long length = readFully(chat, 0, buffer.data(), capacity);
         if (length >= 0 && static_cast<std::size_t>(length) < capacity) {
-            const GeminiChat read =
-                UsageParser::geminiChat(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+            const std::string_view bytes(buffer.data(), static_cast<std::size_t>(length));
+            const GeminiChat read = std::string_view(file.path).ends_with(".jsonl")
+                                        ? UsageParser::geminiLines(bytes)
+                                        : UsageParser::geminiChat(bytes);
             auto calls = std::make_unique<GeminiCalls>();
             if (read.sessionId) {
                 calls->session = keyHash(*read.sessionId);

@@ -164,6 +164,10 @@ TEST(UsageParserGemini, ChatsWrittenALineARecord) {
     const GeminiChat chat = UsageParser::geminiChat(metadata + "\n" + user + "\n" + kFirst + "\n" + update +
                                                     "\n" + rewind + "\n" + kSecond + "\n" + rewrite + "\n");
     EXPECT_EQ(chat.sessionId, "6a1b");
+    // Read only line by line, as a .jsonl chat is, it gives the same.
+    EXPECT_EQ(UsageParser::geminiLines(metadata + "\n" + user + "\n" + kFirst + "\n" + update + "\n" +
+                                       rewind + "\n" + kSecond + "\n" + rewrite + "\n"),
+              chat);
     const GeminiRecord rewritten{"m1", utcTime(2025, 1, 15, 10), "gemini", {170, 45, 30, 0}};
     EXPECT_EQ(chat.records, (std::vector<GeminiRecord>{rewritten, kSecondRecord}));
 
