@@ -117,7 +117,8 @@ class PrivateSessionBus {
 };
 
 // A D-Bus object answering from a thread of its own, so a test's blocking calls on the main
-// thread still get answers. Handlers are keyed by "interface.member".
+// thread still get answers. Handlers are keyed by "interface.member"; one that gives no message
+// (an invalid one) leaves the call unanswered.
 class FakeBusObject : public QDBusVirtualObject {
   public:
     using Handler = std::function<QDBusMessage(const QDBusMessage&)>;
@@ -160,7 +161,9 @@ class FakeBusObject : public QDBusVirtualObject {
             }
             handler = found->second;
         }
-        connection.send(handler(message));
+        if (const QDBusMessage reply = handler(message); reply.type() != QDBusMessage::InvalidMessage) {
+            connection.send(reply);
+        }
         return true;
     }
 
