@@ -25,8 +25,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
     return pieces;
 }
 
-// Reads the start-up requests from `arguments`, from `first` on. Strict reading refuses anything
-// that is not a request and any relative path; otherwise they are ignored and made absolute.
+// Reads the start-up requests from `arguments`, from `first` on. Strict reading, of a hand-over,
+// refuses anything that is not a request and takes one absolute path from each "--shelf="; otherwise
+// the first "--shelf=" lists paths split at commas, relative ones taken from the current folder.
 std::optional<CommandLineOptions> read(const std::vector<std::string>& arguments, std::size_t first,
                                        const std::filesystem::path& currentFolder, bool strict) {
     CommandLineOptions options;
@@ -37,15 +38,21 @@ std::optional<CommandLineOptions> read(const std::vector<std::string>& arguments
             return std::nullopt;
         }
         if (argument.starts_with(kShelf)) {
+            if (strict) {
+                // One absolute path each, commas and all: the launch resolved and split them.
+                const std::filesystem::path path(argument.substr(kShelf.size()));
+                if (!path.is_absolute()) {
+                    return std::nullopt;
+                }
+                options.shelf.push_back(path);
+                continue;
+            }
             if (shelfSeen) {
                 continue;
             }
             shelfSeen = true;
             for (const std::string& piece : split(argument.substr(kShelf.size()), ',')) {
                 const std::filesystem::path path(piece);
-                if (strict && !path.is_absolute()) {
-                    return std::nullopt;
-                }
                 options.shelf.push_back(path.is_absolute() ? path : currentFolder / path);
             }
         } else if (argument == kConnectClaude) {
@@ -86,15 +93,12 @@ bool CommandLineOptions::requestsSomething() const {
 
 std::vector<std::string> CommandLineOptions::handOver() const {
     std::vector<std::string> arguments;
-    std::string files;
     for (const std::filesystem::path& path : shelf) {
-        // A path no folder could resolve means nothing to another process.
+        // Each file its own argument, never joined: a path may hold commas. A path no folder could
+        // resolve means nothing to another process.
         if (path.is_absolute()) {
-            files += (files.empty() ? "" : ",") + path.string();
+            arguments.push_back(std::string(kShelf) + path.string());
         }
-    }
-    if (!files.empty()) {
-        arguments.push_back(std::string(kShelf) + files);
     }
     if (connectClaude) {
         arguments.emplace_back(kConnectClaude);

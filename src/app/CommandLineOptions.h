@@ -30,7 +30,7 @@ struct CommandLineOptions {
     bool requestsSomething() const;
 
     // The start-up requests as the running copy takes them from a later launch: no program path,
-    // no "--demo" or "--statusline", only absolute shelf paths.
+    // no "--demo" or "--statusline", and each absolute shelf path as a "--shelf=" of its own.
     std::vector<std::string> handOver() const;
     // A later launch's requests, read as untrusted input: nothing unless every argument is a
     // start-up request in the form `handOver` gives, with absolute paths and no NUL byte.

@@ -1,6 +1,7 @@
 #include "app/OrlavoApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/CommandLineOptions.h"
+#include "app/SessionDisplay.h"
 #include "app/StatusLine.h"
 #include "app/WindowEntry.h"
 #include "platform/ProcessInfo.h"
@@ -43,6 +45,11 @@ int main(int argc, char** argv) {
         CommandLineOptions::parse(std::vector<std::string>(argv, argv + argc), currentFolder);
     if (options.statusLine) {
         return StatusLine::main();
+    }
+    if (!displayFound(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
+                      std::getenv("DISPLAY"))) {
+        std::fputs("Orlavo needs a graphical desktop session (no display found).\n", stderr);
+        return 1;
     }
     return runWindowed(argc, argv, options);
 }

@@ -1,5 +1,6 @@
 #include "app/SessionDisplay.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace orlavo {
@@ -48,6 +49,23 @@ std::string sessionDisplay(const char* qtPlatform, const char* waylandDisplay, c
         return "wayland-0";
     }
     return {};
+}
+
+bool displayFound(const char* qtPlatform, const char* waylandDisplay, const char* display) {
+    if (!isSet(qtPlatform)) {
+        return isSet(display) || isSet(waylandDisplay);
+    }
+    // Qt tries each platform of a ";" list in turn; Wayland's own falls back to "wayland-0".
+    std::string_view platforms = qtPlatform;
+    while (!platforms.empty()) {
+        const std::size_t end = std::min(platforms.find(';'), platforms.size());
+        const std::string_view platform = platforms.substr(0, std::min(platforms.find(':'), end));
+        if (!platform.empty() && (platform != "xcb" || isSet(display))) {
+            return true;
+        }
+        platforms.remove_prefix(std::min(end + 1, platforms.size()));
+    }
+    return false;
 }
 
 } // namespace orlavo

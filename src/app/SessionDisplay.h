@@ -17,4 +17,9 @@ std::optional<std::string> forcedQtPlatform(const char* qtPlatform, const char* 
 // `qtPlatform` is the platform Qt starts with, after `forcedQtPlatform`.
 std::string sessionDisplay(const char* qtPlatform, const char* waylandDisplay, const char* display);
 
+// Whether the platform Qt starts with has a display to connect to: X11 needs $DISPLAY, Qt's own
+// choice $DISPLAY or $WAYLAND_DISPLAY; a platform without a display server (offscreen) always has one.
+// Without, Qt would abort with advice that doesn't fit (over SSH, say).
+bool displayFound(const char* qtPlatform, const char* waylandDisplay, const char* display);
+
 } // namespace orlavo

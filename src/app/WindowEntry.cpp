@@ -10,8 +10,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 
-#include <unistd.h>
-
 #include "app/AppDelegate.h"
 #include "app/CommandLineOptions.h"
 #include "app/HandOver.h"
@@ -24,6 +22,7 @@
 #include "platform/BusInstance.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/InstanceSocket.h"
+#include "platform/ProcessInfo.h"
 #include "platform/SleepWatcher.h"
 #include "platform/SocketInstance.h"
 #include "platform/SystemAppearance.h"
@@ -90,20 +89,30 @@ AppDelegate::Parts systemParts(bool demo, std::shared_ptr<const BatterySource> b
 }
 
 // Claims the place of the one running copy for the user and the display Qt shows on: on the
-// session bus, or where none runs, on a socket in the user's runtime folder.
+// session bus, or where none runs, on a socket in one of the user's private folders. A copy started
+// where no bus ran listens on such a socket, so a launch looks there before it takes the bus.
 std::unique_ptr<SingleInstance> claimPlace(const CommandLineOptions& options, SingleInstance::Claim& claim) {
     const std::string display = sessionDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("WAYLAND_DISPLAY"),
                                                std::getenv("DISPLAY"));
     const std::vector<std::string> arguments = options.handOver();
-    std::unique_ptr<SingleInstance> instance =
-        std::make_unique<BusInstance>(QDBusConnection::sessionBus(), SingleInstance::busName(display));
-    claim = instance->claim(arguments);
-    if (claim.outcome == SingleInstance::Claim::Outcome::alone) {
-        instance = std::make_unique<SocketInstance>(InstanceSocket::locate(
-            std::getenv("XDG_RUNTIME_DIR"), ::geteuid(), SingleInstance::displayElement(display)));
-        claim = instance->claim(arguments);
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    InstanceSocket::Folders folders{
+        .runtimeDir = runtimeDir ? runtimeDir : "",
+        .cacheHome = InstanceSocket::cacheHome(std::getenv("XDG_CACHE_HOME"), ProcessInfo::home()),
+    };
+    auto sockets =
+        std::make_unique<SocketInstance>(std::move(folders), SingleInstance::displayElement(display));
+    claim = sockets->handOverToListening(arguments);
+    if (claim.outcome != SingleInstance::Claim::Outcome::alone) {
+        return sockets;
     }
-    return instance;
+    auto bus = std::make_unique<BusInstance>(QDBusConnection::sessionBus(), SingleInstance::busName(display));
+    claim = bus->claim(arguments);
+    if (claim.outcome != SingleInstance::Claim::Outcome::alone) {
+        return bus;
+    }
+    claim = sockets->claim(arguments);
+    return sockets;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVirtualObject>
 
 namespace orlavo {
@@ -51,8 +52,8 @@ class BusInstance::Endpoint final : public QDBusVirtualObject {
 };
 
 BusInstance::BusInstance(const QDBusConnection& bus, const std::string& name,
-                         std::chrono::milliseconds timeout, uid_t user)
-    : bus_(bus), name_(QString::fromStdString(name)), timeout_(timeout), user_(user),
+                         std::chrono::milliseconds timeout, uid_t user, const QString& witness)
+    : bus_(bus), name_(QString::fromStdString(name)), timeout_(timeout), user_(user), witness_(witness),
       endpoint_(std::make_unique<Endpoint>(*this)) {
     qDBusRegisterMetaType<QByteArrayList>();
 }
@@ -124,8 +125,29 @@ void BusInstance::setOnRequest(OnRequest onRequest) {
 }
 
 void BusInstance::receive(const QDBusMessage& call) {
-    const QDBusReply<uint> caller = bus_.interface()->serviceUid(call.service());
-    if (!caller.isValid() || caller.value() != user_) {
+    // Asked without waiting, and no longer than the launch waits: the main thread goes on meanwhile.
+    QDBusMessage question = QDBusMessage::createMethodCall(witness_, QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("GetConnectionUnixUser"));
+    question << call.service();
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(question, static_cast<int>(timeout_.count())),
+                                                endpoint_.get());
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, endpoint_.get(),
+                     [this, call](QDBusPendingCallWatcher* answered) {
+                         answered->deleteLater();
+                         vouched(call, answered->reply());
+                     });
+}
+
+void BusInstance::vouched(const QDBusMessage& call, const QDBusMessage& caller) {
+    const QList<QVariant> user = caller.arguments();
+    if (caller.type() != QDBusMessage::ReplyMessage || user.size() != 1 ||
+        user.constFirst().metaType() != QMetaType::fromType<uint>()) {
+        bus_.send(
+            call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("can't tell whose launch it is")));
+        return;
+    }
+    if (user.constFirst().toUInt() != user_) {
         bus_.send(call.createErrorReply(QDBusError::AccessDenied, QStringLiteral("another user's launch")));
         return;
     }

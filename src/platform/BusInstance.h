@@ -25,8 +25,10 @@ class BusInstance final : public SingleInstance {
     static constexpr const char* kInterface = "org.orlavo.Orlavo";
     static constexpr const char* kMethod = "Launch";
 
+    // Who a caller runs as is the bus's answer: org.freedesktop.DBus, or `witness` in its place.
     BusInstance(const QDBusConnection& bus, const std::string& name,
-                std::chrono::milliseconds timeout = kAnswerTimeout, uid_t user = ::geteuid());
+                std::chrono::milliseconds timeout = kAnswerTimeout, uid_t user = ::geteuid(),
+                const QString& witness = QStringLiteral("org.freedesktop.DBus"));
     ~BusInstance() override;
     BusInstance(const BusInstance&) = delete;
     BusInstance& operator=(const BusInstance&) = delete;
@@ -38,12 +40,14 @@ class BusInstance final : public SingleInstance {
     class Endpoint;
 
     void receive(const QDBusMessage& call);
+    void vouched(const QDBusMessage& call, const QDBusMessage& caller);
     void answer(const QDBusMessage& call);
 
     QDBusConnection bus_;
     QString name_;
     std::chrono::milliseconds timeout_;
     uid_t user_;
+    QString witness_;
     std::unique_ptr<Endpoint> endpoint_;
     bool registered_ = false;
     bool serving_ = false;

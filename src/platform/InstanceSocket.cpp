@@ -1,5 +1,6 @@
 #include "platform/InstanceSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -47,6 +48,24 @@ std::string privateFolderFault(const std::filesystem::path& folder, uid_t uid) {
     return {};
 }
 
+// $XDG_RUNTIME_DIR when it may hold the socket.
+std::optional<std::filesystem::path> runtimeFolder(const std::string& runtimeDir, uid_t uid) {
+    const std::filesystem::path runtime(runtimeDir);
+    if (!runtime.is_absolute() || !privateFolderFault(runtime, uid).empty()) {
+        return std::nullopt;
+    }
+    return runtime;
+}
+
+std::filesystem::path temporaryFolder(const Folders& folders, uid_t uid) {
+    return folders.temporary / ("orlavo-" + std::to_string(uid));
+}
+
+// Empty without an absolute cache home.
+std::filesystem::path cacheFolder(const Folders& folders) {
+    return folders.cacheHome.is_absolute() ? folders.cacheHome / "orlavo" : std::filesystem::path();
+}
+
 std::optional<Place> placeIn(const std::filesystem::path& folder, std::string_view element) {
     const std::string name = "orlavo-" + std::string(element);
     Place place{folder / (name + ".socket"), folder / (name + ".lock")};
@@ -74,6 +93,27 @@ std::optional<uid_t> peerUser(int socket) {
         return std::nullopt;
     }
     return peer.uid;
+}
+
+// A connection to whoever listens on a socket, or why none was made.
+struct Reached {
+    Descriptor connection;
+    int error = 0;
+    // The one listening is another user.
+    bool foreign = false;
+};
+
+Reached reach(const std::filesystem::path& socket) {
+    Reached reached;
+    sockaddr_un address = addressOf(socket);
+    reached.connection = Descriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!reached.connection || ::connect(reached.connection.get(), generic(address), sizeof address) != 0) {
+        reached.error = errno;
+        reached.connection = Descriptor();
+        return reached;
+    }
+    reached.foreign = peerUser(reached.connection.get()) != ::geteuid();
+    return reached;
 }
 
 // Until the socket is ready for `events` (or broke), or the deadline passed.
@@ -118,27 +158,69 @@ Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
     return *this;
 }
 
-Located locate(const char* runtimeDir, uid_t uid, std::string_view element,
-               const std::filesystem::path& temporary) {
-    if (runtimeDir != nullptr && *runtimeDir != '\0') {
-        const std::filesystem::path runtime(runtimeDir);
-        if (runtime.is_absolute() && privateFolderFault(runtime, uid).empty()) {
-            if (auto place = placeIn(runtime, element)) {
-                return {std::move(place), {}};
-            }
+std::filesystem::path cacheHome(const char* xdgCacheHome, const std::filesystem::path& home) {
+    if (xdgCacheHome != nullptr && std::filesystem::path(xdgCacheHome).is_absolute()) {
+        return xdgCacheHome;
+    }
+    return home / ".cache";
+}
+
+Located locate(const Folders& folders, uid_t uid, std::string_view element) {
+    if (const auto runtime = runtimeFolder(folders.runtimeDir, uid)) {
+        if (auto place = placeIn(*runtime, element)) {
+            return {std::move(place), {}};
         }
     }
-    const std::filesystem::path own = temporary / ("orlavo-" + std::to_string(uid));
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
-        return {std::nullopt, failure(own, errno)};
-    }
-    if (std::string fault = privateFolderFault(own, uid); !fault.empty()) {
-        return {std::nullopt, std::move(fault)};
-    }
-    if (auto place = placeIn(own, element)) {
+    // Made where missing, then checked: whoever made it first, and whatever it is, it must be ours.
+    std::vector<std::string> faults;
+    const auto take = [&](const std::filesystem::path& own) -> std::optional<Place> {
+        if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) {
+            faults.push_back(failure(own, errno));
+        } else if (std::string fault = privateFolderFault(own, uid); !fault.empty()) {
+            faults.push_back(std::move(fault));
+        } else if (auto place = placeIn(own, element)) {
+            return place;
+        } else {
+            faults.push_back("the socket's path in " + own.string() + " is too long");
+        }
+        return std::nullopt;
+    };
+    if (auto place = take(temporaryFolder(folders, uid))) {
         return {std::move(place), {}};
     }
-    return {std::nullopt, "the socket's path in " + own.string() + " is too long"};
+    if (const std::filesystem::path cache = cacheFolder(folders); !cache.empty()) {
+        // The cache home itself may not be there yet; it is private, as the user's folders are.
+        ::mkdir(cache.parent_path().c_str(), 0700);
+        if (auto place = take(cache)) {
+            return {std::move(place), {}};
+        }
+    }
+    std::string error;
+    for (const std::string& fault : faults) {
+        error += (error.empty() ? "" : "; ") + fault;
+    }
+    return {std::nullopt, error.empty() ? "no folder for the socket" : error};
+}
+
+std::vector<Place> lookouts(const Folders& folders, uid_t uid, std::string_view element) {
+    std::vector<std::filesystem::path> candidates;
+    if (const auto runtime = runtimeFolder(folders.runtimeDir, uid)) {
+        candidates.push_back(*runtime);
+    }
+    for (const std::filesystem::path& own : {temporaryFolder(folders, uid), cacheFolder(folders)}) {
+        if (!own.empty() && privateFolderFault(own, uid).empty()) {
+            candidates.push_back(own);
+        }
+    }
+    std::vector<Place> places;
+    for (const std::filesystem::path& folder : candidates) {
+        auto place = placeIn(folder, element);
+        if (place && std::none_of(places.begin(), places.end(),
+                                  [&](const Place& seen) { return seen.socket == place->socket; })) {
+            places.push_back(std::move(*place));
+        }
+    }
+    return places;
 }
 
 Listener::Listener(Descriptor socket, std::filesystem::path path)
@@ -194,26 +276,21 @@ Claimed claim(const Place& place, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    sockaddr_un address = addressOf(place.socket);
-    Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!connection) {
-        result.error = failure(place.socket, errno);
-        return result;
-    }
-    if (::connect(connection.get(), generic(address), sizeof address) == 0) {
-        if (peerUser(connection.get()) != ::geteuid()) {
+    Reached reached = reach(place.socket);
+    if (reached.connection) {
+        if (reached.foreign) {
             result.error = place.socket.string() + " is another user's";
             result.foreign = true;
             return result;
         }
-        result.runningCopy = std::move(connection);
+        result.runningCopy = std::move(reached.connection);
         return result;
     }
-    if (errno != ECONNREFUSED && errno != ENOENT) {
-        result.error = failure(place.socket, errno);
+    if (reached.error != ECONNREFUSED && reached.error != ENOENT) {
+        result.error = failure(place.socket, reached.error);
         return result;
     }
-    if (errno == ECONNREFUSED) {
+    if (reached.error == ECONNREFUSED) {
         // No one listens: a copy that ended without removing it. Only a socket is taken away.
         struct stat info {};
         if (::lstat(place.socket.c_str(), &info) == 0 && !S_ISSOCK(info.st_mode)) {
@@ -222,6 +299,7 @@ Claimed claim(const Place& place, std::chrono::milliseconds timeout) {
         }
         ::unlink(place.socket.c_str());
     }
+    sockaddr_un address = addressOf(place.socket);
     Descriptor listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!listening || ::bind(listening.get(), generic(address), sizeof address) != 0 ||
         ::listen(listening.get(), kBacklog) != 0) {
@@ -230,6 +308,11 @@ Claimed claim(const Place& place, std::chrono::milliseconds timeout) {
     }
     result.listener = std::make_unique<Listener>(std::move(listening), place.socket);
     return result;
+}
+
+Descriptor connectToRunningCopy(const Place& place) {
+    Reached reached = reach(place.socket);
+    return reached.foreign ? Descriptor() : std::move(reached.connection);
 }
 
 Answer handOver(const Descriptor& connection, const std::vector<std::string>& arguments,

@@ -45,11 +45,31 @@ struct Located {
     std::string error;
 };
 
-// In $XDG_RUNTIME_DIR when it is the user's own private folder, else in `<temporary>/orlavo-<uid>`,
-// made with mode 0700 when missing and refused unless it is a folder (not a link) that `uid` owns
-// and no one else may enter. `element` names the display (SingleInstance::displayElement).
-Located locate(const char* runtimeDir, uid_t uid, std::string_view element,
-               const std::filesystem::path& temporary = "/tmp");
+// The folders a copy of the user may listen in, as one launch's environment names them.
+struct Folders {
+    // $XDG_RUNTIME_DIR; empty when unset.
+    std::string runtimeDir{};
+    // $XDG_CACHE_HOME, else ~/.cache (cacheHome below).
+    std::filesystem::path cacheHome{};
+    std::filesystem::path temporary = "/tmp";
+};
+
+// The user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else `home`/.cache.
+std::filesystem::path cacheHome(const char* xdgCacheHome, const std::filesystem::path& home);
+
+// Where a launch listens: in $XDG_RUNTIME_DIR when it is the user's own private folder, else in
+// `<temporary>/orlavo-<uid>`, else, when that is not the user's own (another user may make it
+// first), in `<cache home>/orlavo`. The last two are made with mode 0700 when missing and taken
+// only when they are a folder (not a link) that `uid` owns and no one else may enter; nothing is
+// ever put in a folder that fails this. `element` names the display
+// (SingleInstance::displayElement).
+Located locate(const Folders& folders, uid_t uid, std::string_view element);
+
+// Every place a copy of the user may listen on for the display, in the order a launch looks: the
+// runtime folder, `<temporary>/orlavo-<uid>`, the cache folder; only folders that pass the check
+// above, and none is made. Copies started with another environment (no runtime folder, say) are
+// found there.
+std::vector<Place> lookouts(const Folders& folders, uid_t uid, std::string_view element);
 
 // The running copy's listening socket; its file goes with it.
 class Listener {
@@ -85,6 +105,10 @@ struct Claimed {
 // Under the lock: connects to the copy listening at the place, or, when none listens, replaces a
 // stale socket and listens there itself. Waits at most `timeout` for the lock.
 Claimed claim(const Place& place, std::chrono::milliseconds timeout);
+
+// Connected to a copy of this user listening at the place, which stays as it is; nothing when none
+// listens there.
+Descriptor connectToRunningCopy(const Place& place);
 
 enum class Answer {
     accepted,

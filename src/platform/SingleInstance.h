@@ -33,8 +33,9 @@ class SingleInstance {
 
     // How long a later launch waits for the running copy's answer.
     static constexpr std::chrono::milliseconds kAnswerTimeout{5000};
-    // A request larger than these is refused unread.
-    static constexpr std::size_t kMaxArguments = 16;
+    // A request larger than these is refused unread. A launch hands over each shelf file as an
+    // argument of its own.
+    static constexpr std::size_t kMaxArguments = 4096;
     static constexpr std::size_t kMaxRequestBytes = std::size_t{1} << 20;
 
     virtual ~SingleInstance() = default;

@@ -59,18 +59,24 @@ class SocketInstance::Connection final : public QObject {
     InstanceSocket::RequestReader reader_;
 };
 
-SocketInstance::SocketInstance(InstanceSocket::Located located, std::chrono::milliseconds timeout)
-    : located_(std::move(located)), timeout_(timeout) {}
+SocketInstance::SocketInstance(InstanceSocket::Folders folders, std::string element,
+                               std::chrono::milliseconds timeout)
+    : folders_(std::move(folders)), element_(std::move(element)), timeout_(timeout) {}
 
 SocketInstance::~SocketInstance() = default;
 
 SingleInstance::Claim SocketInstance::claim(const std::vector<std::string>& arguments) {
-    if (!located_.place) {
-        return {Claim::Outcome::alone, located_.error};
+    // A copy started with another environment (without a runtime folder, say) listens elsewhere.
+    if (Claim found = handOverToListening(arguments); found.outcome != Claim::Outcome::alone) {
+        return found;
+    }
+    const InstanceSocket::Located located = InstanceSocket::locate(folders_, ::geteuid(), element_);
+    if (!located.place) {
+        return {Claim::Outcome::alone, located.error};
     }
     // A copy that closes without answering has just ended; the next attempt takes its place.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        InstanceSocket::Claimed claimed = InstanceSocket::claim(*located_.place, timeout_);
+        InstanceSocket::Claimed claimed = InstanceSocket::claim(*located.place, timeout_);
         if (claimed.listener) {
             listener_ = std::move(claimed.listener);
             return {Claim::Outcome::serving, {}};
@@ -78,21 +84,43 @@ SingleInstance::Claim SocketInstance::claim(const std::vector<std::string>& argu
         if (!claimed.runningCopy) {
             return {claimed.foreign ? Claim::Outcome::failed : Claim::Outcome::alone, claimed.error};
         }
-        if (!withinLimits(arguments)) {
-            return {Claim::Outcome::failed, "the options are too long to hand over"};
-        }
-        switch (InstanceSocket::handOver(claimed.runningCopy, arguments, timeout_)) {
-        case InstanceSocket::Answer::accepted:
-            return {Claim::Outcome::handedOver, {}};
-        case InstanceSocket::Answer::refused:
-            return {Claim::Outcome::failed, "the running copy refused the request"};
-        case InstanceSocket::Answer::none:
-            return {Claim::Outcome::failed, unanswered(timeout_)};
-        case InstanceSocket::Answer::closed:
-            break;
+        if (std::optional<Claim> answered = handOver(claimed.runningCopy, arguments)) {
+            return *answered;
         }
     }
     return {Claim::Outcome::failed, "the running copy kept going away"};
+}
+
+SingleInstance::Claim SocketInstance::handOverToListening(const std::vector<std::string>& arguments) {
+    for (const InstanceSocket::Place& place : InstanceSocket::lookouts(folders_, ::geteuid(), element_)) {
+        const InstanceSocket::Descriptor copy = InstanceSocket::connectToRunningCopy(place);
+        if (!copy) {
+            continue;
+        }
+        if (std::optional<Claim> answered = handOver(copy, arguments)) {
+            return *answered;
+        }
+    }
+    return {Claim::Outcome::alone, "no copy listens"};
+}
+
+std::optional<SingleInstance::Claim>
+SocketInstance::handOver(const InstanceSocket::Descriptor& connection,
+                         const std::vector<std::string>& arguments) const {
+    if (!withinLimits(arguments)) {
+        return Claim{Claim::Outcome::failed, "the options are too long to hand over"};
+    }
+    switch (InstanceSocket::handOver(connection, arguments, timeout_)) {
+    case InstanceSocket::Answer::accepted:
+        return Claim{Claim::Outcome::handedOver, {}};
+    case InstanceSocket::Answer::refused:
+        return Claim{Claim::Outcome::failed, "the running copy refused the request"};
+    case InstanceSocket::Answer::none:
+        return Claim{Claim::Outcome::failed, unanswered(timeout_)};
+    case InstanceSocket::Answer::closed:
+        break;
+    }
+    return std::nullopt;
 }
 
 void SocketInstance::setOnRequest(OnRequest onRequest) {

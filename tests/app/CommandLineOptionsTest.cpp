@@ -95,7 +95,7 @@ TEST(CommandLineOptions, HandsOverTheRequestsAndReadsThemBack) {
         {"sample data and the status line stay behind", {"Orlavo", "--demo", "--help"}, {}, false},
         {"every request, in the order they apply",
          {"Orlavo", "--settings=about", "--expanded", "--connect-claude", "--demo", "--shelf=a,/b/c d"},
-         {"--shelf=/srv/a,/b/c d", "--connect-claude", "--expanded", "--settings=about"},
+         {"--shelf=/srv/a", "--shelf=/b/c d", "--connect-claude", "--expanded", "--settings=about"},
          true},
         {"settings without a tab", {"Orlavo", "--settings"}, {"--settings"}, true},
         {"settings whose last piece is empty", {"Orlavo", "--settings=focus="}, {"--settings=focus"}, true},
@@ -109,6 +109,43 @@ TEST(CommandLineOptions, HandsOverTheRequestsAndReadsThemBack) {
         requests.demo = false;
         EXPECT_EQ(CommandLineOptions::fromHandOver(options.handOver()), requests) << test.name;
     }
+}
+
+// Each file reaches the running copy as the launch resolved it, whatever its path holds: the
+// launch's own list splits at commas, the folder it was started in never does.
+TEST(CommandLineOptions, HandsEachShelfFileOverWhole) {
+    struct Case {
+        const char* name;
+        std::filesystem::path currentFolder;
+        std::string shelf;
+        std::vector<std::filesystem::path> files;
+    };
+    const std::vector<Case> cases = {
+        {"a relative path from a folder with a comma",
+         "/tmp/a,b",
+         "--shelf=notes.txt",
+         {"/tmp/a,b/notes.txt"}},
+        {"a folder that reads as two paths", "/tmp/x,/etc", "--shelf=passwd", {"/tmp/x,/etc/passwd"}},
+        {"two files from such a folder", "/tmp/a,b", "--shelf=c,/d", {"/tmp/a,b/c", "/d"}},
+        {"a new line and spaces",
+         "/home/user/my files",
+         "--shelf=line\nbreak.txt, lead",
+         {"/home/user/my files/line\nbreak.txt", "/home/user/my files/ lead"}},
+        {"an absolute path with a new line", "/srv", "--shelf=/srv/a\nb", {"/srv/a\nb"}},
+        {"only commas between", "/srv", "--shelf=,/a,,/b,", {"/a", "/b"}},
+    };
+    for (const Case& test : cases) {
+        const CommandLineOptions options =
+            CommandLineOptions::parse({"Orlavo", test.shelf}, test.currentFolder);
+        EXPECT_EQ(options.shelf, test.files) << test.name;
+        const std::optional<CommandLineOptions> received =
+            CommandLineOptions::fromHandOver(options.handOver());
+        ASSERT_TRUE(received) << test.name << ": " << ::testing::PrintToString(options.handOver());
+        EXPECT_EQ(received->shelf, test.files) << test.name;
+    }
+    EXPECT_EQ(CommandLineOptions::fromHandOver({"--shelf=/a", "--shelf=/b,c"})->shelf,
+              (std::vector<std::filesystem::path>{"/a", "/b,c"}))
+        << "a hand-over's every file counts, commas and all";
 }
 
 TEST(CommandLineOptions, LeavesOutShelfPathsNoFolderResolved) {
@@ -125,7 +162,8 @@ TEST(CommandLineOptions, RefusesAHandOverThatNoLaunchSends) {
         {"--expanded", "--unknown"},
         {"Orlavo", "--expanded"},
         {"--shelf=relative/file"},
-        {"--shelf=/a,../b"},
+        {"--shelf=/a", "--shelf=b"},
+        {"--shelf="},
         {std::string("--shelf=/a\0b", 12)},
         {std::string("--settings=gen\0eral", 19)},
         {""},

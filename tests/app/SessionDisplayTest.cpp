@@ -60,5 +60,30 @@ TEST(SessionDisplay, TheDisplayThePanelShowsOn) {
     }
 }
 
+TEST(SessionDisplay, ADisplayIsFoundWhereThePlatformHasOne) {
+    struct Case {
+        const char* name;
+        const char* qtPlatform;
+        const char* waylandDisplay;
+        const char* display;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"an SSH session", nullptr, nullptr, nullptr, false},
+        {"empty variables count as unset", "", "", "", false},
+        {"X11", nullptr, nullptr, ":0", true},
+        {"Wayland", nullptr, "wayland-0", nullptr, true},
+        {"xcb chosen without a display", "xcb", "wayland-0", nullptr, false},
+        {"xcb chosen with its arguments", "xcb:nograb", nullptr, ":1", true},
+        {"a list falls back to a platform that has one", "xcb;offscreen", nullptr, nullptr, true},
+        {"a list of xcb only", "xcb;;xcb:nograb", nullptr, nullptr, false},
+        {"Wayland chosen finds its own", "wayland", nullptr, nullptr, true},
+        {"offscreen needs none", "offscreen", nullptr, nullptr, true},
+    };
+    for (const Case& test : cases) {
+        EXPECT_EQ(displayFound(test.qtPlatform, test.waylandDisplay, test.display), test.found) << test.name;
+    }
+}
+
 } // namespace
 } // namespace orlavo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "platform/SettingsDefaults.h"
+#include "support/Process.h"
 #include "support/TemporaryFolder.h"
 #include "support/WindowedRun.h"
 
@@ -40,6 +42,30 @@ TEST(WindowedRole, LoadsThePrivateLibraryAndPaintsThePanel) {
     EXPECT_TRUE(run.painted()) << "no panel painted:\n" << run.output();
     ::kill(run.pid(), SIGTERM);
     EXPECT_TRUE(run.end());
+}
+
+// Over SSH without a forwarded display there is nothing to show the panel on: the program says so
+// and ends; the status line works there as anywhere.
+TEST(WindowedRole, WithoutADisplayItSaysSoAndEnds) {
+    TemporaryFolder folder;
+    orlavo::test::ProcessOptions options;
+    options.environment = {"HOME=" + folder.path().string(),
+                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                           "XDG_RUNTIME_DIR=" + folder.path().string(), "DBUS_SESSION_BUS_ADDRESS="};
+    options.removed = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    options.errorsToOutput = true;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{ORLAVO_EXECUTABLE}, {ORLAVO_EXECUTABLE, "--demo", "--expanded"}}) {
+        const orlavo::test::ProcessResult result = orlavo::test::runProcess(arguments, options);
+        EXPECT_EQ(result.exitStatus, 1) << result.output;
+        EXPECT_EQ(result.output, "Orlavo needs a graphical desktop session (no display found).\n");
+    }
+    options.input = "{}";
+    const orlavo::test::ProcessResult statusLine =
+        orlavo::test::runProcess({ORLAVO_EXECUTABLE, "--statusline"}, options);
+    EXPECT_EQ(statusLine.exitStatus, 0) << statusLine.output;
+    EXPECT_EQ(std::count(statusLine.output.begin(), statusLine.output.end(), '\n'), 1) << statusLine.output;
+    EXPECT_EQ(statusLine.output.find("graphical"), std::string::npos) << statusLine.output;
 }
 
 // The settings still waiting to be written behind their change are written when a session or a

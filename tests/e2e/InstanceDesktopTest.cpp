@@ -3,6 +3,7 @@
 // session bus and, where none runs, over the socket in the runtime folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -29,10 +30,10 @@ enum class Path { bus, socket };
 
 class InstanceDesktopBase : public ::testing::Test {
   protected:
-    void startDesktop(Path path) {
+    void startDesktop(Path path, DesktopSession::Options options = {}) {
         ORLAVO_REQUIRE_DESKTOP();
         ensureCoreApplication();
-        session_ = std::make_unique<DesktopSession>();
+        session_ = std::make_unique<DesktopSession>(std::move(options));
         ASSERT_TRUE(session_->ready()) << session_->error();
         session_->movePointer(1500, 950);
         const QString name = QFileInfo(SettingsDefaults().fileName()).fileName();
@@ -55,8 +56,10 @@ class InstanceDesktopBase : public ::testing::Test {
         }
     }
 
-    pid_t launch(const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {ORLAVO_EXECUTABLE};
+    // `wrapper` runs the program: its arguments come last.
+    pid_t launch(const std::vector<std::string>& options, const std::vector<std::string>& wrapper = {}) {
+        std::vector<std::string> arguments = wrapper;
+        arguments.push_back(ORLAVO_EXECUTABLE);
         arguments.insert(arguments.end(), options.begin(), options.end());
         const pid_t pid = session_->start(arguments, environment_);
         launched_.push_back(pid);
@@ -64,15 +67,16 @@ class InstanceDesktopBase : public ::testing::Test {
     }
 
     // The first copy, with sample data; waits for its panel.
-    void startFirst() {
-        first_ = launch({"--demo"});
+    void startFirst(const std::vector<std::string>& wrapper = {}) {
+        first_ = launch({"--demo"}, wrapper);
         ASSERT_NE(first_, 0);
         ASSERT_TRUE(DesktopSession::waitUntil([&] { return panelShown(); })) << "no panel";
     }
 
     // A later launch's exit status, once it ended by itself.
-    std::optional<int> later(const std::vector<std::string>& options) {
-        const pid_t pid = launch(options);
+    std::optional<int> later(const std::vector<std::string>& options,
+                             const std::vector<std::string>& wrapper = {}) {
+        const pid_t pid = launch(options, wrapper);
         return pid == 0 ? std::nullopt : session_->waitForExit(pid, 20s);
     }
 
@@ -123,6 +127,11 @@ class InstanceDesktopBase : public ::testing::Test {
                ("orlavo-" + SingleInstance::displayElement(session_->display()) + ".socket");
     }
 
+    bool expandedFrom(int collapsedHeight) const {
+        const auto shown = panel();
+        return shown && shown->viewable && shown->height > collapsedHeight + 100;
+    }
+
     bool ownsBusName() {
         return bus_ && bus_->connect(QStringLiteral("check"))
                            .interface()
@@ -153,10 +162,8 @@ TEST_P(InstanceDesktop, LaterLaunchesActOnTheRunningCopyAndEnd) {
     const int collapsedHeight = panel()->height;
 
     EXPECT_EQ(later({"--expanded"}), 0);
-    EXPECT_TRUE(DesktopSession::waitUntil([&] {
-        const auto shown = panel();
-        return shown && shown->viewable && shown->height > collapsedHeight + 100;
-    })) << "the running copy's panel did not expand";
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return expandedFrom(collapsedHeight); }))
+        << "the running copy's panel did not expand";
 
     const pid_t settings = launch({"--settings=about", "--demo", "--unknown"});
     EXPECT_EQ(session_->waitForExit(settings, 20s), 0);
@@ -217,6 +224,75 @@ TEST_P(InstanceDesktop, LaunchesAtTheSameMomentLeaveOneCopy) {
         }
     }
     EXPECT_TRUE(DesktopSession::waitUntil([&] { return panelShown(); })) << "the copy left shows no panel";
+    EXPECT_EQ(panels().size(), 1u);
+}
+
+// The copies of one user on one display, started with different environments.
+class MixedDesktop : public InstanceDesktopBase {};
+
+// Started where no session bus ran, the running copy listens on its socket; a later launch that has
+// a bus looks there first, and hands over instead of taking the bus.
+TEST_F(MixedDesktop, ALaunchWithASessionBusFindsACopyStartedWithout) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop(Path::socket));
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const int collapsedHeight = panel()->height;
+    bus_ = std::make_unique<PrivateSessionBus>();
+    ASSERT_TRUE(bus_->running()) << "dbus-daemon could not be started";
+    environment_ = {"DBUS_SESSION_BUS_ADDRESS=" + bus_->address().toStdString()};
+
+    EXPECT_EQ(later({"--expanded"}), 0);
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return expandedFrom(collapsedHeight); }))
+        << "the running copy's panel did not expand";
+    EXPECT_FALSE(ownsBusName()) << "the later launch took the bus";
+    EXPECT_EQ(panels().size(), 1u);
+}
+
+// Without a session bus or a runtime folder, another local user who made /tmp/orlavo-<uid> first (a
+// folder, a link or a file) no longer makes every launch start a copy of its own: the socket goes to
+// the cache folder, and nothing is put in the other user's folder. Each program gets a /tmp of its
+// own, which holds only that; the X server is reached through its abstract socket.
+TEST_F(MixedDesktop, AnotherUsersTemporaryFolderSendsTheSocketToTheCacheFolder) {
+    if (::geteuid() != 0 || std::system("unshare --mount true") != 0) {
+        GTEST_SKIP() << "needs root and mount namespaces to give the programs a /tmp of their own";
+    }
+    // The session's own folders must not be under the /tmp that is replaced.
+    ASSERT_NO_FATAL_FAILURE(startDesktop(Path::socket, {.parent = "/var/tmp"}));
+    const std::string own = "/tmp/orlavo-" + std::to_string(::geteuid());
+    const auto madeFirst = [&](const std::string& make) {
+        return std::vector<std::string>{"unshare",
+                                        "--mount",
+                                        "--propagation",
+                                        "private",
+                                        "sh",
+                                        "-c",
+                                        "mount -t tmpfs -o mode=1777 tmpfs /tmp && " + make +
+                                            " && exec \"$@\"",
+                                        "sh"};
+    };
+    const std::string foreignFolder = "mkdir " + own + " && chown 65534:65534 " + own;
+    const std::string link = "ln -s /var/empty " + own;
+    const std::string file = "touch " + own + " && chown 65534:65534 " + own;
+    environment_ = {"XDG_RUNTIME_DIR"};
+
+    ASSERT_NO_FATAL_FAILURE(startFirst(madeFirst(foreignFolder)));
+    EXPECT_EQ(output(first_).find("starting anyway"), std::string::npos) << output(first_);
+    const std::filesystem::path cacheSocket =
+        session_->folder() / "cache" / "orlavo" /
+        ("orlavo-" + SingleInstance::displayElement(session_->display()) + ".socket");
+    EXPECT_TRUE(std::filesystem::exists(cacheSocket));
+    const std::filesystem::path theirs = "/proc/" + std::to_string(first_) + "/root" + own;
+    EXPECT_TRUE(std::filesystem::is_directory(theirs));
+    EXPECT_TRUE(std::filesystem::is_empty(theirs)) << "something was put in the other user's folder";
+    const int collapsedHeight = panel()->height;
+
+    for (const std::string& make : {link, file}) {
+        const pid_t pid = launch({"--expanded"}, madeFirst(make));
+        EXPECT_EQ(session_->waitForExit(pid, 20s), 0) << make << ":\n" << output(pid);
+        EXPECT_EQ(output(pid).find("Orlavo:"), std::string::npos) << make << ":\n" << output(pid);
+    }
+    EXPECT_TRUE(DesktopSession::waitUntil([&] { return expandedFrom(collapsedHeight); }))
+        << "the running copy's panel did not expand";
+    EXPECT_TRUE(session_->running(first_));
     EXPECT_EQ(panels().size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
+#include <QTimer>
 
 #include "platform/BusInstance.h"
 #include "support/PrivateSessionBus.h"
@@ -94,6 +95,41 @@ TEST_F(BusInstanceTest, TakesGLibByteStrings) {
     ASSERT_TRUE(test::runEventsUntil([&] { return pending.isFinished(); }));
     EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     EXPECT_EQ(received, (std::vector<std::string>{"--expanded", std::string("a\0b", 3)}));
+}
+
+// The bus says which user a caller runs as; while that answer is slow to come, the running copy's
+// main thread goes on at its pace, and a launch no one vouched for is refused in the end.
+TEST_F(BusInstanceTest, WaitsForNoAnswerOnTheMainThread) {
+    const QString witness = QStringLiteral("org.orlavo.test.Witness");
+    const QString question = QStringLiteral("org.freedesktop.DBus.GetConnectionUnixUser");
+    QDBusConnection silent = connection("silent");
+    ASSERT_TRUE(silent.registerService(witness));
+    test::FakeBusObject never;
+    never.on(question, [](const QDBusMessage&) { return QDBusMessage(); });
+    ASSERT_TRUE(never.serve(silent, QStringLiteral("/org/freedesktop/DBus")));
+
+    BusInstance running(connection("first"), kName, 2s, ::geteuid(), witness);
+    ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
+    int calls = 0;
+    running.setOnRequest([&](const std::vector<std::string>&) { return ++calls > 0; });
+
+    std::future<SingleInstance::Claim> claim = laterLaunch("second", {"--expanded"});
+    // Ticks of a timer while the question is out, as the panel's timers tick.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (never.calls(question) > 0 && !ready(claim)) {
+            ++ticks;
+        }
+    });
+    timer.start(10);
+    EXPECT_TRUE(test::runEventsUntil([&] { return ticks >= 5 || ready(claim); }));
+    EXPECT_GE(ticks, 5) << "the main thread waited for the bus";
+    timer.stop();
+    const SingleInstance::Claim refused = served(std::move(claim));
+    EXPECT_EQ(refused.outcome, Outcome::failed);
+    EXPECT_NE(refused.reason.find("can't tell whose launch it is"), std::string::npos) << refused.reason;
+    EXPECT_EQ(calls, 0);
 }
 
 TEST(BusInstance, WithoutABusNothingTells) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <cstring>
@@ -125,7 +126,8 @@ TEST(InstanceSocket, LivesInTheUsersPrivateRuntimeFolderElseInOneOfItsOwn) {
     };
     for (const Case& test : cases) {
         const Located located =
-            locate(test.runtimeDir.empty() ? nullptr : test.runtimeDir.c_str(), me, "d_3a0", temporary);
+            locate({.runtimeDir = test.runtimeDir, .cacheHome = folder / "cache", .temporary = temporary}, me,
+                   "d_3a0");
         ASSERT_TRUE(located.place) << test.name << ": " << located.error;
         EXPECT_EQ(located.place->socket, test.expectedFolder / "orlavo-d_3a0.socket") << test.name;
         EXPECT_EQ(located.place->lock, test.expectedFolder / "orlavo-d_3a0.lock") << test.name;
@@ -134,42 +136,109 @@ TEST(InstanceSocket, LivesInTheUsersPrivateRuntimeFolderElseInOneOfItsOwn) {
     EXPECT_TRUE(S_ISDIR(modeOf(own)));
 }
 
-TEST(InstanceSocket, RefusesAFolderOfItsOwnThatIsNotPrivate) {
+// Another user may make the folder in /tmp first, as a folder, a link or a file: the socket goes
+// to the user's cache folder instead, and nothing is put in what was found.
+TEST(InstanceSocket, FallsBackToTheCacheFolderWhenTheTemporaryOneIsNotItsOwn) {
     const uid_t me = ::geteuid();
-    const auto ownIn = [me](const TemporaryFolder& temporary) {
-        return temporary / ("orlavo-" + std::to_string(me));
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& own, const std::filesystem::path& elsewhere)> make;
+        const char* fault;
     };
-    {
-        TemporaryFolder temporary;
-        ::mkdir(ownIn(temporary).c_str(), 0700);
-        ::chmod(ownIn(temporary).c_str(), 0755);
-        const Located located = locate(nullptr, me, "d", temporary.path());
-        EXPECT_FALSE(located.place);
-        EXPECT_NE(located.error.find("open to other users"), std::string::npos) << located.error;
-    }
-    {
-        TemporaryFolder temporary;
-        ::mkdir((temporary / "elsewhere").c_str(), 0700);
-        std::filesystem::create_directory_symlink(temporary / "elsewhere", ownIn(temporary));
-        const Located located = locate(nullptr, me, "d", temporary.path());
-        EXPECT_FALSE(located.place);
-        EXPECT_NE(located.error.find("is not a folder"), std::string::npos) << located.error;
-    }
-    {
-        TemporaryFolder temporary;
-        test::writeFile(ownIn(temporary), "");
-        const Located located = locate(nullptr, me, "d", temporary.path());
-        EXPECT_FALSE(located.place);
-    }
+    std::vector<Case> cases = {
+        {"a folder others may enter",
+         [](const auto& own, const auto&) {
+             ::mkdir(own.c_str(), 0700);
+             ::chmod(own.c_str(), 0755);
+         },
+         "is open to other users"},
+        {"a link to a folder",
+         [](const auto& own, const auto& elsewhere) {
+             std::filesystem::create_directory_symlink(elsewhere, own);
+         },
+         "is not a folder"},
+        {"a file", [](const auto& own, const auto&) { test::writeFile(own, ""); }, "is not a folder"},
+    };
     if (me == 0) {
-        // Made beforehand by someone else to catch the socket.
-        TemporaryFolder temporary;
-        ::mkdir(ownIn(temporary).c_str(), 0700);
-        ASSERT_EQ(::chown(ownIn(temporary).c_str(), kNobody, kNobody), 0);
-        const Located located = locate(nullptr, me, "d", temporary.path());
-        EXPECT_FALSE(located.place);
-        EXPECT_NE(located.error.find("belongs to another user"), std::string::npos) << located.error;
+        cases.push_back({"another user's folder",
+                         [](const auto& own, const auto&) {
+                             ::mkdir(own.c_str(), 0700);
+                             ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+                         },
+                         "belongs to another user"});
     }
+    for (const Case& test : cases) {
+        TemporaryFolder folder;
+        const std::filesystem::path temporary = folder / "tmp";
+        const std::filesystem::path elsewhere = folder / "elsewhere";
+        std::filesystem::create_directories(temporary);
+        ::mkdir(elsewhere.c_str(), 0700);
+        const std::filesystem::path own = temporary / ("orlavo-" + std::to_string(me));
+        test.make(own, elsewhere);
+        const Folders folders{.cacheHome = folder / "home" / ".cache", .temporary = temporary};
+        std::filesystem::create_directories(folder / "home");
+
+        const Located located = locate(folders, me, "d");
+        ASSERT_TRUE(located.place) << test.name << ": " << located.error;
+        EXPECT_EQ(located.place->socket, folders.cacheHome / "orlavo" / "orlavo-d.socket") << test.name;
+        EXPECT_EQ(modeOf(folders.cacheHome) & 07777, 0700u) << test.name;
+        EXPECT_EQ(modeOf(folders.cacheHome / "orlavo") & 07777, 0700u) << test.name;
+        const Claimed claimed = claim(*located.place, 1s);
+        EXPECT_TRUE(claimed.listener) << test.name << ": " << claimed.error;
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << test.name;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(own))) {
+            EXPECT_TRUE(std::filesystem::is_empty(own)) << test.name;
+        }
+
+        // Where the cache folder is not its own either, nothing tells.
+        std::filesystem::remove_all(folders.cacheHome);
+        test::writeFile(folders.cacheHome / "orlavo", "");
+        const Located nowhere = locate(folders, me, "d");
+        EXPECT_FALSE(nowhere.place) << test.name;
+        EXPECT_NE(nowhere.error.find(own.string() + " " + test.fault), std::string::npos) << nowhere.error;
+        EXPECT_NE(nowhere.error.find((folders.cacheHome / "orlavo").string() + " is not a folder"),
+                  std::string::npos)
+            << nowhere.error;
+    }
+}
+
+// A launch looks where copies started with other environments listen: each private folder of the
+// user's that is there, none made.
+TEST(InstanceSocket, LooksWhereverACopyOfTheUserMayListen) {
+    TemporaryFolder folder;
+    const uid_t me = ::geteuid();
+    const std::filesystem::path runtime = folder / "runtime";
+    const std::filesystem::path temporary = folder / "tmp";
+    const std::filesystem::path cache = folder / "cache";
+    const std::filesystem::path own = temporary / ("orlavo-" + std::to_string(me));
+    for (const auto& made : {runtime, temporary, cache}) {
+        ::mkdir(made.c_str(), 0700);
+    }
+    const auto sockets = [&](const Folders& folders) {
+        std::vector<std::filesystem::path> found;
+        for (const Place& place : lookouts(folders, me, "d")) {
+            found.push_back(place.socket);
+        }
+        return found;
+    };
+    const Folders all{.runtimeDir = runtime.string(), .cacheHome = cache, .temporary = temporary};
+    EXPECT_EQ(sockets(all), std::vector<std::filesystem::path>{runtime / "orlavo-d.socket"});
+    EXPECT_FALSE(std::filesystem::exists(own)) << "made to look";
+
+    ::mkdir(own.c_str(), 0700);
+    ::mkdir((cache / "orlavo").c_str(), 0700);
+    EXPECT_EQ(sockets(all),
+              (std::vector<std::filesystem::path>{runtime / "orlavo-d.socket", own / "orlavo-d.socket",
+                                                  cache / "orlavo" / "orlavo-d.socket"}));
+    EXPECT_EQ(
+        sockets({.cacheHome = cache, .temporary = temporary}),
+        (std::vector<std::filesystem::path>{own / "orlavo-d.socket", cache / "orlavo" / "orlavo-d.socket"}));
+    EXPECT_EQ(sockets({.runtimeDir = own.string(), .temporary = temporary}),
+              std::vector<std::filesystem::path>{own / "orlavo-d.socket"})
+        << "each place once";
+    ::chmod(own.c_str(), 0755);
+    EXPECT_EQ(sockets({.cacheHome = cache, .temporary = temporary}),
+              std::vector<std::filesystem::path>{cache / "orlavo" / "orlavo-d.socket"});
 }
 
 TEST(InstanceSocket, TheFirstListensAndTheNextConnectsToIt) {

@@ -35,8 +35,9 @@ class InAFolder {
   public:
     bool ready() const { return true; }
     Make copy(std::chrono::milliseconds timeout = SingleInstance::kAnswerTimeout) {
-        return [located = InstanceSocket::locate(folder_.path().c_str(), ::geteuid(), "d_3a0"), timeout] {
-            return std::make_unique<SocketInstance>(located, timeout);
+        return [runtime = folder_.path().string(), timeout] {
+            return std::make_unique<SocketInstance>(InstanceSocket::Folders{.runtimeDir = runtime}, "d_3a0",
+                                                    timeout);
         };
     }
 

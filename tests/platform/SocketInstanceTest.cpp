@@ -24,15 +24,13 @@ class SocketInstanceTest : public ::testing::Test {
   protected:
     void SetUp() override { test::ensureWidgetApplication(); }
 
-    InstanceSocket::Located located() const {
-        return InstanceSocket::locate(folder_.path().c_str(), ::geteuid(), "d_3a0");
-    }
+    InstanceSocket::Folders folders() const { return {.runtimeDir = folder_.path().string()}; }
 
     // A later launch claiming from a thread while this thread's event loop serves, as another
     // process would.
     std::future<SingleInstance::Claim> laterLaunch(std::vector<std::string> arguments) {
-        return std::async(std::launch::async, [place = located(), arguments] {
-            SocketInstance later(place, 10s);
+        return std::async(std::launch::async, [folders = folders(), arguments] {
+            SocketInstance later(folders, "d_3a0", 10s);
             return later.claim(arguments);
         });
     }
@@ -48,7 +46,7 @@ class SocketInstanceTest : public ::testing::Test {
 // Options beyond the limits start a first copy all the same, but are not handed over.
 TEST_F(SocketInstanceTest, SendsNothingBeyondTheLimits) {
     const std::vector<std::string> tooLong = {std::string(SingleInstance::kMaxRequestBytes + 1, 'a')};
-    SocketInstance running(located());
+    SocketInstance running(folders(), "d_3a0");
     ASSERT_EQ(running.claim(tooLong).outcome, Outcome::serving);
     int calls = 0;
     running.setOnRequest([&](const std::vector<std::string>&) { return ++calls > 0; });
@@ -58,7 +56,7 @@ TEST_F(SocketInstanceTest, SendsNothingBeyondTheLimits) {
 
 // A connection that sends nothing holds no one up, and goes after the time-out.
 TEST_F(SocketInstanceTest, ASilentConnectionHoldsNoOneUp) {
-    SocketInstance running(located(), 300ms);
+    SocketInstance running(folders(), "d_3a0", 300ms);
     ASSERT_EQ(running.claim({}).outcome, Outcome::serving);
     int calls = 0;
     running.setOnRequest([&](const std::vector<std::string>&) {
@@ -80,10 +78,55 @@ TEST_F(SocketInstanceTest, ASilentConnectionHoldsNoOneUp) {
 }
 
 TEST_F(SocketInstanceTest, WithoutAPlaceNothingTells) {
-    SocketInstance instance(InstanceSocket::Located{std::nullopt, "no folder"});
+    const std::filesystem::path taken = folder_ / ("orlavo-" + std::to_string(::geteuid()));
+    test::writeFile(taken, "");
+    SocketInstance instance({.temporary = folder_.path()}, "d_3a0");
     const SingleInstance::Claim claim = instance.claim({});
     EXPECT_EQ(claim.outcome, Outcome::alone);
-    EXPECT_EQ(claim.reason, "no folder");
+    EXPECT_EQ(claim.reason, taken.string() + " is not a folder");
+}
+
+// A copy started without a runtime folder listens in the temporary one, and one whose temporary
+// folder someone else took in the cache folder: a launch finds either, whatever its own
+// environment, and hands over instead of listening beside it.
+TEST_F(SocketInstanceTest, ALaunchFindsACopyStartedWithAnotherEnvironment) {
+    const std::filesystem::path runtime = folder_ / "runtime";
+    const std::filesystem::path temporary = folder_ / "tmp";
+    const std::filesystem::path otherTemporary = folder_ / "other-tmp";
+    for (const auto& made : {runtime, temporary, otherTemporary}) {
+        ::mkdir(made.c_str(), 0700);
+    }
+    // Here a file stands where the folder of its own would go.
+    test::writeFile(otherTemporary / ("orlavo-" + std::to_string(::geteuid())), "");
+    const std::filesystem::path cache = folder_ / "cache";
+    struct Case {
+        const char* name;
+        InstanceSocket::Folders running;
+        InstanceSocket::Folders later;
+    };
+    const std::vector<Case> cases = {
+        {"started without a runtime folder, launched with one",
+         {.temporary = temporary},
+         {.runtimeDir = runtime.string(), .temporary = temporary}},
+        {"the temporary folder taken, launched with a runtime folder",
+         {.cacheHome = cache, .temporary = otherTemporary},
+         {.runtimeDir = runtime.string(), .cacheHome = cache, .temporary = otherTemporary}},
+    };
+    for (const Case& test : cases) {
+        SocketInstance running(test.running, "d_3a0");
+        ASSERT_EQ(running.claim({}).outcome, Outcome::serving) << test.name;
+        std::vector<std::string> received;
+        running.setOnRequest([&](const std::vector<std::string>& arguments) {
+            received = arguments;
+            return true;
+        });
+        auto claim = std::async(std::launch::async, [folders = test.later] {
+            SocketInstance later(folders, "d_3a0", 10s);
+            return later.claim({"--expanded"});
+        });
+        EXPECT_EQ(served(std::move(claim)).outcome, Outcome::handedOver) << test.name;
+        EXPECT_EQ(received, std::vector<std::string>{"--expanded"}) << test.name;
+    }
 }
 
 } // namespace

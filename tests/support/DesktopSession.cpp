@@ -131,7 +131,9 @@ std::vector<std::string> DesktopSession::missingTools(const Options& options) {
 }
 
 DesktopSession::DesktopSession(Options options) : options_(std::move(options)) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orlavo-desktop-XXXXXX").string();
+    const std::filesystem::path parent =
+        options_.parent.empty() ? std::filesystem::temp_directory_path() : options_.parent;
+    std::string pattern = (parent / "orlavo-desktop-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         error_ = "could not make a temporary folder";
         return;

@@ -46,14 +46,16 @@ class DesktopSession {
         int height = 1080;
         // The screen split into these monitors (RandR monitors, as a desktop with several displays
         // has them), the first one primary; none: one monitor, the whole screen.
-        std::vector<Monitor> monitors;
+        std::vector<Monitor> monitors{};
         bool windowManager = true;
         // tint2 as a top panel with a tray; needs the window manager.
         bool topPanel = true;
         // The monitor tint2 shows on, counted from 1; 0: on every monitor.
         int topPanelMonitor = 0;
         // Where screenshots go; nothing means the session's temporary folder.
-        std::filesystem::path screenshots;
+        std::filesystem::path screenshots{};
+        // Where the session's temporary folder is made; nothing means the system's temporary folder.
+        std::filesystem::path parent{};
     };
 
     // The programs a session with these options needs that are not installed.

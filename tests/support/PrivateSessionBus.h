@@ -117,8 +117,8 @@ class PrivateSessionBus {
 };
 
 // A D-Bus object answering from a thread of its own, so a test's blocking calls on the main
-// thread still get answers. Handlers are keyed by "interface.member"; one that returns a
-// default-made message answers nothing.
+// thread still get answers. Handlers are keyed by "interface.member"; one that gives no message
+// (an invalid one) leaves the call unanswered.
 class FakeBusObject : public QDBusVirtualObject {
   public:
     using Handler = std::function<QDBusMessage(const QDBusMessage&)>;
@@ -161,7 +161,6 @@ class FakeBusObject : public QDBusVirtualObject {
             }
             handler = found->second;
         }
-        // A handler that gives no message leaves the call unanswered.
         if (const QDBusMessage reply = handler(message); reply.type() != QDBusMessage::InvalidMessage) {
             connection.send(reply);
         }

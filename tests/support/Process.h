@@ -18,6 +18,8 @@ struct ProcessResult {
 
 struct ProcessOptions {
     std::vector<std::string> environment; // "NAME=value" added to this process's environment
+    std::vector<std::string> removed;     // names taken out of it
+    bool errorsToOutput = false;          // standard error collected with the output
     std::string input;
     bool closeInput = false;  // start with standard input closed
     bool closeOutput = false; // start with standard output closed
@@ -35,8 +37,14 @@ inline ProcessResult runProcess(const std::vector<std::string>& arguments,
     if (child == 0) {
         options.closeInput ? ::close(STDIN_FILENO) : ::dup2(in[0], STDIN_FILENO);
         options.closeOutput ? ::close(STDOUT_FILENO) : ::dup2(out[1], STDOUT_FILENO);
+        if (options.errorsToOutput) {
+            ::dup2(out[1], STDERR_FILENO);
+        }
         for (const std::string& entry : options.environment) {
             ::putenv(const_cast<char*>(entry.c_str()));
+        }
+        for (const std::string& name : options.removed) {
+            ::unsetenv(name.c_str());
         }
         std::vector<char*> argv;
         for (const std::string& argument : arguments) {
