@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include <QCoreApplication>
@@ -34,29 +37,40 @@ constexpr double kHeaderHeight = 60;
 constexpr double kColumnRoom = 38;
 constexpr double kPillWidth = 268;
 
-namespace Key {
-constexpr std::string_view hover = "hover";
-constexpr std::string_view fullscreen = "fullscreen";
-constexpr std::string_view display = "display";
-constexpr std::string_view appearance = "appearance";
-constexpr std::string_view minutes = "minutes";
-constexpr std::string_view onboarded = "onboarded";
-constexpr std::string_view focusCard = "focusCard";
-constexpr std::string_view showBattery = "showBattery";
-constexpr std::string_view trackClaude = "trackClaude";
-constexpr std::string_view trackCodex = "trackCodex";
-constexpr std::string_view trackGemini = "trackGemini";
-constexpr std::string_view panelTheme = "panelTheme";
-constexpr std::string_view island = "island";
-constexpr std::string_view meetings = "meetings";
-constexpr std::string_view nowPlaying = "nowPlaying";
-constexpr std::string_view micIndicator = "micIndicator";
-constexpr std::string_view agents = "agents";
-constexpr std::string_view budget = "budget";
-constexpr std::string_view oledCare = "oledCare";
-constexpr std::string_view shelf = "shelf";
-constexpr std::string_view focus = "focus";
-} // namespace Key
+// A setting as the store holds it, read by its declaration: the initial value while the key holds
+// nothing of the setting's kind, except that a number key holding anything goes through the range,
+// where what is no number counts as the minimum.
+template <typename T> auto loaded(const UserDefaults& defaults, const Setting<T>& setting) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return defaults.boolean(setting.key).value_or(setting.initial);
+    } else if constexpr (std::is_same_v<T, double>) {
+        if (!defaults.contains(setting.key)) {
+            return setting.initial;
+        }
+        return setting.accepted(
+            defaults.number(setting.key).value_or(std::numeric_limits<double>::quiet_NaN()));
+    } else if constexpr (std::is_same_v<T, PanelTheme>) {
+        const std::optional<std::string> text = defaults.text(setting.key);
+        return text ? PanelTheme::fromRawValue(*text).value_or(setting.initial) : setting.initial;
+    } else {
+        return defaults.text(setting.key).value_or(std::string(setting.initial));
+    }
+}
+
+// Writes a setting's value in the form its kind is stored in: a number as given, never held to
+// the range, and the theme as its text.
+template <typename T, typename Value>
+void store(UserDefaults& defaults, const Setting<T>& setting, const Value& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        defaults.setBoolean(setting.key, value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        defaults.setNumber(setting.key, value);
+    } else if constexpr (std::is_same_v<T, PanelTheme>) {
+        defaults.setText(setting.key, value.rawValue());
+    } else {
+        defaults.setText(setting.key, value);
+    }
+}
 
 constexpr int kScanDays = 8;
 constexpr int kUsageInterval = 120'000;
@@ -273,38 +287,33 @@ AppModel::~AppModel() {
 }
 
 void AppModel::load() {
+    namespace S = StoredSettings;
     UserDefaults& defaults = *services_.defaults;
-    hoverOpen_ = defaults.boolean(Key::hover).value_or(true);
-    fullscreen_ = defaults.boolean(Key::fullscreen).value_or(false);
-    displayID_ = defaults.text(Key::display).value_or("automatic");
-    appearance_ = defaults.text(Key::appearance).value_or("system");
-    if (defaults.contains(Key::minutes)) {
-        const std::optional<double> stored = defaults.number(Key::minutes);
-        minutes_ = stored && !std::isnan(*stored) ? std::clamp(*stored, 1.0, 180.0) : 1.0;
-    }
-    onboarded_ = defaults.boolean(Key::onboarded).value_or(false);
-    focusEnabled_ = defaults.boolean(Key::focusCard).value_or(false);
-    showBattery_ = defaults.boolean(Key::showBattery).value_or(true);
-    trackClaude_ = defaults.boolean(Key::trackClaude).value_or(true);
-    trackCodex_ = defaults.boolean(Key::trackCodex).value_or(true);
-    trackGemini_ = defaults.boolean(Key::trackGemini).value_or(true);
-    if (const auto stored = defaults.text(Key::panelTheme)) {
-        panelTheme_ = PanelTheme::fromRawValue(*stored).value_or(PanelTheme::midnight);
-    }
-    island_ = defaults.boolean(Key::island).value_or(true);
-    meetingsEnabled_ = defaults.boolean(Key::meetings).value_or(false);
-    nowPlayingEnabled_ = defaults.boolean(Key::nowPlaying).value_or(false);
-    micIndicator_ = defaults.boolean(Key::micIndicator).value_or(true);
-    agentsEnabled_ = defaults.boolean(Key::agents).value_or(true);
-    const std::optional<double> budget = defaults.number(Key::budget);
-    budgetUSD_ = budget ? boundedBudget(*budget) : 0.0;
-    oledCare_ = defaults.boolean(Key::oledCare).value_or(false);
+    hoverOpen_ = loaded(defaults, S::hoverOpen);
+    fullscreen_ = loaded(defaults, S::fullscreen);
+    displayID_ = loaded(defaults, S::displayID);
+    appearance_ = loaded(defaults, S::appearance);
+    minutes_ = loaded(defaults, S::minutes);
+    onboarded_ = loaded(defaults, S::onboarded);
+    focusEnabled_ = loaded(defaults, S::focusEnabled);
+    showBattery_ = loaded(defaults, S::showBattery);
+    trackClaude_ = loaded(defaults, S::trackClaude);
+    trackCodex_ = loaded(defaults, S::trackCodex);
+    trackGemini_ = loaded(defaults, S::trackGemini);
+    panelTheme_ = loaded(defaults, S::panelTheme);
+    island_ = loaded(defaults, S::island);
+    meetingsEnabled_ = loaded(defaults, S::meetingsEnabled);
+    nowPlayingEnabled_ = loaded(defaults, S::nowPlayingEnabled);
+    micIndicator_ = loaded(defaults, S::micIndicator);
+    agentsEnabled_ = loaded(defaults, S::agentsEnabled);
+    budgetUSD_ = loaded(defaults, S::budgetUSD);
+    oledCare_ = loaded(defaults, S::oledCare);
 
     // An unreadable shelf or clock starts empty; what is stored stays until the next save.
-    if (const auto bytes = defaults.data(Key::shelf)) {
+    if (const auto bytes = defaults.data(StoredSettings::shelfKey)) {
         shelf_ = Shelf::fromJson(*bytes).value_or(std::vector<ShelfItem>{});
     }
-    if (const auto bytes = defaults.data(Key::focus)) {
+    if (const auto bytes = defaults.data(StoredSettings::focusClockKey)) {
         if (auto stored = FocusClock::fromJson(*bytes, services_.clock())) {
             clock_ = *stored;
         }
@@ -313,18 +322,8 @@ void AppModel::load() {
 
 // Saving.
 
-void AppModel::saveBoolean(std::string_view key, bool value) {
-    services_.defaults->setBoolean(key, value);
-    scheduleSave();
-}
-
-void AppModel::saveNumber(std::string_view key, double value) {
-    services_.defaults->setNumber(key, value);
-    scheduleSave();
-}
-
-void AppModel::saveText(std::string_view key, std::string_view value) {
-    services_.defaults->setText(key, value);
+template <typename T, typename Value> void AppModel::save(const Setting<T>& setting, const Value& value) {
+    store(*services_.defaults, setting, value);
     scheduleSave();
 }
 
@@ -408,40 +407,40 @@ void AppModel::setScreens(const QList<QScreen*>& value) {
 void AppModel::setHoverOpen(bool value) {
     hoverOpen_ = value;
     announce(Field::hoverOpen);
-    saveBoolean(Key::hover, value);
+    save(StoredSettings::hoverOpen, value);
 }
 
 void AppModel::setFullscreen(bool value) {
     fullscreen_ = value;
     announce(Field::fullscreen);
-    saveBoolean(Key::fullscreen, value);
+    save(StoredSettings::fullscreen, value);
     emit reposition();
 }
 
 void AppModel::setDisplayID(const std::string& value) {
     displayID_ = value;
     announce(Field::displayID);
-    saveText(Key::display, value);
+    save(StoredSettings::displayID, value);
     emit reposition();
 }
 
 void AppModel::setAppearance(const std::string& value) {
     appearance_ = value;
     announce(Field::appearance);
-    saveText(Key::appearance, value);
+    save(StoredSettings::appearance, value);
     emit reposition();
 }
 
 void AppModel::setMinutes(double value) {
     minutes_ = value;
     announce(Field::minutes);
-    saveNumber(Key::minutes, value);
+    save(StoredSettings::minutes, value);
 }
 
 void AppModel::setOnboarded(bool value) {
     onboarded_ = value;
     announce(Field::onboarded);
-    saveBoolean(Key::onboarded, value);
+    save(StoredSettings::onboarded, value);
     emit reposition();
 }
 
@@ -468,55 +467,55 @@ void AppModel::setScanning(bool value) {
 void AppModel::setFocusEnabled(bool value) {
     focusEnabled_ = value;
     announce(Field::focusEnabled);
-    saveBoolean(Key::focusCard, value);
+    save(StoredSettings::focusEnabled, value);
     emit reposition();
 }
 
 void AppModel::setShowBattery(bool value) {
     showBattery_ = value;
     announce(Field::showBattery);
-    saveBoolean(Key::showBattery, value);
+    save(StoredSettings::showBattery, value);
 }
 
 void AppModel::setTrackClaude(bool value) {
     trackClaude_ = value;
     announce(Field::trackClaude);
-    saveBoolean(Key::trackClaude, value);
+    save(StoredSettings::trackClaude, value);
     rescan();
 }
 
 void AppModel::setTrackCodex(bool value) {
     trackCodex_ = value;
     announce(Field::trackCodex);
-    saveBoolean(Key::trackCodex, value);
+    save(StoredSettings::trackCodex, value);
     rescan();
 }
 
 void AppModel::setTrackGemini(bool value) {
     trackGemini_ = value;
     announce(Field::trackGemini);
-    saveBoolean(Key::trackGemini, value);
+    save(StoredSettings::trackGemini, value);
     rescan();
 }
 
 void AppModel::setPanelTheme(PanelTheme value) {
     panelTheme_ = value;
     announce(Field::panelTheme);
-    saveText(Key::panelTheme, value.rawValue());
+    save(StoredSettings::panelTheme, value);
     emit reposition();
 }
 
 void AppModel::setIsland(bool value) {
     island_ = value;
     announce(Field::island);
-    saveBoolean(Key::island, value);
+    save(StoredSettings::island, value);
     emit reposition();
 }
 
 void AppModel::setMeetingsEnabled(bool value) {
     meetingsEnabled_ = value;
     announce(Field::meetingsEnabled);
-    saveBoolean(Key::meetings, value);
+    save(StoredSettings::meetingsEnabled, value);
     if (meetings_) {
         if (value) {
             meetings_->start();
@@ -530,7 +529,7 @@ void AppModel::setMeetingsEnabled(bool value) {
 void AppModel::setNowPlayingEnabled(bool value) {
     nowPlayingEnabled_ = value;
     announce(Field::nowPlayingEnabled);
-    saveBoolean(Key::nowPlaying, value);
+    save(StoredSettings::nowPlayingEnabled, value);
     if (nowPlayingMonitor_) {
         if (value) {
             nowPlayingMonitor_->start();
@@ -544,7 +543,7 @@ void AppModel::setNowPlayingEnabled(bool value) {
 void AppModel::setMicIndicator(bool value) {
     micIndicator_ = value;
     announce(Field::micIndicator);
-    saveBoolean(Key::micIndicator, value);
+    save(StoredSettings::micIndicator, value);
 }
 
 void AppModel::setNextMeeting(std::optional<Meeting> value) {
@@ -575,7 +574,7 @@ void AppModel::setAgents(std::vector<AgentSession> value) {
 void AppModel::setAgentsEnabled(bool value) {
     agentsEnabled_ = value;
     announce(Field::agentsEnabled);
-    saveBoolean(Key::agents, value);
+    save(StoredSettings::agentsEnabled, value);
     if (value) {
         rescanAgents();
     } else {
@@ -587,13 +586,13 @@ void AppModel::setAgentsEnabled(bool value) {
 void AppModel::setBudgetUSD(double value) {
     budgetUSD_ = value;
     announce(Field::budgetUSD);
-    saveNumber(Key::budget, value);
+    save(StoredSettings::budgetUSD, value);
 }
 
 void AppModel::setOledCare(bool value) {
     oledCare_ = value;
     announce(Field::oledCare);
-    saveBoolean(Key::oledCare, value);
+    save(StoredSettings::oledCare, value);
     touch();
 }
 
@@ -630,13 +629,6 @@ void AppModel::setClaudeLink(ClaudeLink::State value, ClaudeLink::Reason reason)
 }
 
 // Derived values.
-
-double AppModel::boundedBudget(double usd) {
-    if (!std::isfinite(usd) || !(usd > 0)) {
-        return 0;
-    }
-    return std::min(usd, kMaxBudgetUSD);
-}
 
 std::optional<Appearance> AppModel::scheme() const {
     if (appearance_ == "system") {
@@ -938,7 +930,7 @@ void AppModel::schedule() {
 }
 
 void AppModel::persist() {
-    saveData(Key::focus, clock_.json());
+    saveData(StoredSettings::focusClockKey, clock_.json());
 }
 
 void AppModel::pressFocus(FocusClock::Action action) {
@@ -1037,7 +1029,7 @@ void AppModel::removeFromShelf(const ShelfItem& item) {
 
 void AppModel::saveShelf() {
     if (const auto json = Shelf::json(shelf_)) {
-        saveData(Key::shelf, *json);
+        saveData(StoredSettings::shelfKey, *json);
     }
 }
 

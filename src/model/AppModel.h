@@ -23,6 +23,7 @@
 #include "core/PanelTheme.h"
 #include "core/QuotaWindow.h"
 #include "core/ShelfItem.h"
+#include "core/StoredSettings.h"
 #include "monitors/AgentScanner.h"
 #include "monitors/BatteryMonitor.h"
 #include "monitors/MeetingsMonitor.h"
@@ -258,11 +259,6 @@ class AppModel : public QObject {
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
     std::string countdown() const;
-    // The monthly budget an amount stands for, as loaded and as the budget field takes it: at most
-    // a billion US dollars (a larger one printed hundreds of digits across the budget strip), so a
-    // larger amount counts as that; 0, no budget, for one below 0 or not a finite number.
-    static constexpr double kMaxBudgetUSD = 1e9;
-    static double boundedBudget(double usd);
 
     // Refreshing.
     void rescan();
@@ -309,10 +305,8 @@ class AppModel : public QObject {
   private:
     void announce(Field field) { emit changed(field); }
     void load();
-    // Each stores the value and schedules the write behind it.
-    void saveBoolean(std::string_view key, bool value);
-    void saveNumber(std::string_view key, double value);
-    void saveText(std::string_view key, std::string_view value);
+    // Each stores the value in its stored form and schedules the write behind it.
+    template <typename T, typename Value> void save(const Setting<T>& setting, const Value& value);
     void saveData(std::string_view key, std::string_view bytes);
     void scheduleSave();
     // Takes the store's problem: says on standard error why changes stop outliving the run, once
@@ -344,34 +338,34 @@ class AppModel : public QObject {
     FocusClock clock_;
     TimePoint now_;
     QList<QPointer<QScreen>> screens_;
-    bool hoverOpen_ = true;
-    bool fullscreen_ = false;
-    std::string displayID_ = "automatic";
-    std::string appearance_ = "system";
-    double minutes_ = 25;
-    bool onboarded_ = false;
+    bool hoverOpen_ = StoredSettings::hoverOpen.initial;
+    bool fullscreen_ = StoredSettings::fullscreen.initial;
+    std::string displayID_{StoredSettings::displayID.initial};
+    std::string appearance_{StoredSettings::appearance.initial};
+    double minutes_ = StoredSettings::minutes.initial;
+    bool onboarded_ = StoredSettings::onboarded.initial;
     std::string settingsTab_ = "general";
     std::optional<BatteryState> battery_;
     UsageSnapshot usage_;
     bool scanning_ = false;
-    bool focusEnabled_ = false;
-    bool showBattery_ = true;
-    bool trackClaude_ = true;
-    bool trackCodex_ = true;
-    bool trackGemini_ = true;
-    PanelTheme panelTheme_ = PanelTheme::midnight;
-    bool island_ = true;
-    bool meetingsEnabled_ = false;
-    bool nowPlayingEnabled_ = false;
-    bool micIndicator_ = true;
+    bool focusEnabled_ = StoredSettings::focusEnabled.initial;
+    bool showBattery_ = StoredSettings::showBattery.initial;
+    bool trackClaude_ = StoredSettings::trackClaude.initial;
+    bool trackCodex_ = StoredSettings::trackCodex.initial;
+    bool trackGemini_ = StoredSettings::trackGemini.initial;
+    PanelTheme panelTheme_ = StoredSettings::panelTheme.initial;
+    bool island_ = StoredSettings::island.initial;
+    bool meetingsEnabled_ = StoredSettings::meetingsEnabled.initial;
+    bool nowPlayingEnabled_ = StoredSettings::nowPlayingEnabled.initial;
+    bool micIndicator_ = StoredSettings::micIndicator.initial;
     std::optional<Meeting> nextMeeting_;
     CalendarAuthorization calendarStatus_ = CalendarAuthorization::notDetermined;
     std::optional<NowPlaying> nowPlaying_;
     bool micLive_ = false;
     std::vector<AgentSession> agents_;
-    bool agentsEnabled_ = true;
-    double budgetUSD_ = 0;
-    bool oledCare_ = false;
+    bool agentsEnabled_ = StoredSettings::agentsEnabled.initial;
+    double budgetUSD_ = StoredSettings::budgetUSD.initial;
+    bool oledCare_ = StoredSettings::oledCare.initial;
     OLEDCare::Level careLevel_ = OLEDCare::Level::awake;
     Size careShift_;
     std::optional<double> notchWidth_;

@@ -1,9 +1,9 @@
 #include "settings/FocusTabContent.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "core/StoredSettings.h"
 #include "panel/controls/DisplayNumbers.h"
 #include "settings/PreferencesContent.h"
 
@@ -19,17 +19,11 @@ std::string plainNumber(std::int64_t value) {
 
 std::int64_t wholeMinutes(double minutes) {
     // The model keeps minutes in range; limiting first keeps a bad value from reaching the cast.
-    if (std::isnan(minutes)) {
-        return static_cast<std::int64_t>(FocusDurationRow::kMinimum);
-    }
-    const double limited = std::clamp(minutes, FocusDurationRow::kMinimum, FocusDurationRow::kMaximum);
-    return static_cast<std::int64_t>(std::trunc(limited));
+    return static_cast<std::int64_t>(std::trunc(StoredSettings::minutes.accepted(minutes)));
 }
 
 double sliderMoved(double position) {
-    const double limited = std::clamp(std::isnan(position) ? FocusDurationRow::kMinimum : position,
-                                      FocusDurationRow::kMinimum, FocusDurationRow::kMaximum);
-    return static_cast<double>(DisplayNumbers::whole(limited));
+    return static_cast<double>(DisplayNumbers::whole(StoredSettings::minutes.accepted(position)));
 }
 
 PresetRow presets(double minutes) {

@@ -87,7 +87,9 @@ std::string screenTitle(const ScreenDescription& screen) {
 std::vector<Choice> displayChoices(const std::vector<ScreenDescription>& screens,
                                    const std::string& displayID) {
     std::vector<Choice> choices;
-    choices.push_back({"Primary display", "automatic", displayID == "automatic"});
+    // The setting's initial value stands for the primary display.
+    const std::string primary(StoredSettings::displayID.initial);
+    choices.push_back({"Primary display", primary, displayID == primary});
     for (const ScreenDescription& screen : screens) {
         // The same id the model derives from a screen.
         const std::string tag = screen.name.isEmpty() ? std::string("unknown") : screen.name.toStdString();

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "core/PanelTheme.h"
+#include "core/StoredSettings.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsRows.h"
 
@@ -25,14 +26,14 @@ struct ScreenDescription {
 };
 
 struct GeneralInputs {
-    bool hoverOpen = true;
-    bool fullscreen = false;
-    std::string displayID = "automatic";
+    bool hoverOpen = StoredSettings::hoverOpen.initial;
+    bool fullscreen = StoredSettings::fullscreen.initial;
+    std::string displayID{StoredSettings::displayID.initial};
     std::vector<ScreenDescription> screens;
-    bool island = true;
-    bool oledCare = false;
-    PanelTheme panelTheme = PanelTheme::midnight;
-    std::string appearance = "system";
+    bool island = StoredSettings::island.initial;
+    bool oledCare = StoredSettings::oledCare.initial;
+    PanelTheme panelTheme = StoredSettings::panelTheme.initial;
+    std::string appearance{StoredSettings::appearance.initial};
     // Why changes last only for this run, shown as the first footnote; nothing while they are kept.
     std::optional<UserDefaults::Problem::Kind> settingsProblem;
 };

@@ -2,12 +2,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include <QDateTime>
 
 #include "core/Budget.h"
 #include "core/Format.h"
-#include "model/AppModel.h"
+#include "core/StoredSettings.h"
 #include "panel/controls/DisplayNumbers.h"
 #include "settings/PreferencesContent.h"
 
@@ -139,7 +140,9 @@ std::string batteryFooter(const std::optional<BatteryState>& battery, BatterySou
 double parseBudget(const QString& text, const QLocale& locale) {
     bool ok = false;
     const double amount = locale.toDouble(text.trimmed(), &ok);
-    return ok ? AppModel::boundedBudget(toCents(amount)) : 0;
+    // A text that is no number counts as a stored one does.
+    return StoredSettings::budgetUSD.accepted(ok ? toCents(amount)
+                                                 : std::numeric_limits<double>::quiet_NaN());
 }
 
 QString formatBudget(double budgetUSD, const QLocale& locale) {

@@ -11,6 +11,7 @@
 #include "claude/ClaudeLink.h"
 #include "core/BatteryState.h"
 #include "core/Calendar.h"
+#include "core/StoredSettings.h"
 #include "core/Time.h"
 #include "monitors/UsageSnapshot.h"
 #include "platform/CalendarStore.h"
@@ -32,22 +33,22 @@ struct ClaudeLinkDetail {
 inline constexpr std::array<double, 4> budgetPresets = {25, 50, 100, 200};
 
 struct MonitorsInputs {
-    bool trackClaude = true;
-    bool trackCodex = true;
-    bool trackGemini = true;
+    bool trackClaude = StoredSettings::trackClaude.initial;
+    bool trackCodex = StoredSettings::trackCodex.initial;
+    bool trackGemini = StoredSettings::trackGemini.initial;
     ClaudeLink::State claudeLink = ClaudeLink::State::noClaude;
     ClaudeLink::Reason claudeLinkReason = ClaudeLink::Reason::none;
     UsageSnapshot usage;
     bool scanning = false;
-    bool meetingsEnabled = false;
+    bool meetingsEnabled = StoredSettings::meetingsEnabled.initial;
     CalendarAuthorization calendarStatus = CalendarAuthorization::notDetermined;
-    bool nowPlayingEnabled = false;
-    bool micIndicator = true;
-    bool showBattery = true;
+    bool nowPlayingEnabled = StoredSettings::nowPlayingEnabled.initial;
+    bool micIndicator = StoredSettings::micIndicator.initial;
+    bool showBattery = StoredSettings::showBattery.initial;
     std::optional<BatteryState> battery;
     BatterySource batterySource = BatterySource::upower;
-    bool agentsEnabled = true;
-    double budgetUSD = 0;
+    bool agentsEnabled = StoredSettings::agentsEnabled.initial;
+    double budgetUSD = StoredSettings::budgetUSD.initial;
     TimePoint now;
     Calendar calendar = Calendar::utc();
     QLocale locale = QLocale::system();

@@ -22,6 +22,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "core/StoredSettings.h"
 #include "panel/controls/AccentSymbol.h"
 #include "panel/controls/LeafMark.h"
 #include "panel/controls/Palettes.h"
@@ -229,7 +230,7 @@ class FocusDurationRowView final : public RowView {
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
         column->addWidget(plainLabel(row.title, TextStyles::headline(), this));
-        slider_ = new MinutesSlider(FocusDurationRow::kMinimum, FocusDurationRow::kMaximum, this);
+        slider_ = new MinutesSlider(StoredSettings::minutes.minimum, StoredSettings::minutes.maximum, this);
         slider_->setAccessibleName(text(row.accessibleName));
         slider_->setPageStep(15 * MinutesSlider::kScale);
         column->addWidget(slider_);

@@ -120,12 +120,11 @@ struct ThemePickerRow {
     friend bool operator==(const ThemePickerRow&, const ThemePickerRow&) = default;
 };
 
-// The focus length: the full ring with the whole minutes, the slider and its range texts.
+// The focus length: the full ring with the whole minutes, the slider and its range texts. The
+// slider spans the setting's declared range.
 struct FocusDurationRow {
     static constexpr double kFigureSize = 68;
     static constexpr double kRingLineWidth = 5;
-    static constexpr double kMinimum = 1;
-    static constexpr double kMaximum = 180;
 
     // The whole minutes, in the figure.
     std::string figure;

@@ -303,6 +303,87 @@ TEST(AppModelSettings, SettingsFileKeepsEveryKeyUnderItsNameAndIsNotRewrittenByL
     EXPECT_EQ(readFile(path), contents);
 }
 
+// Every setting away from its default, as Orlavo writes it: users' files hold exactly these lines,
+// and must load the same.
+TEST(AppModelSettings, EverySettingKeepsItsKeyAndStoredFormByteForByte) {
+    const std::string file = "[General]\n"
+                             "agents=false\n"
+                             "appearance=dark\n"
+                             "budget=12.5\n"
+                             "display=HDMI-1\n"
+                             "focusCard=true\n"
+                             "fullscreen=true\n"
+                             "hover=false\n"
+                             "island=false\n"
+                             "meetings=true\n"
+                             "micIndicator=false\n"
+                             "minutes=45\n"
+                             "nowPlaying=true\n"
+                             "oledCare=true\n"
+                             "onboarded=true\n"
+                             "panelTheme=graphite\n"
+                             "showBattery=false\n"
+                             "trackClaude=false\n"
+                             "trackCodex=false\n"
+                             "trackGemini=false\n";
+    TemporaryFolder folder;
+    const auto written = folder / "written.ini";
+    {
+        ModelHarness harness;
+        harness.useStore(std::make_unique<SettingsDefaults>(QString::fromStdString(written.string())));
+        AppModel& model = harness.make();
+        model.setHoverOpen(false);
+        model.setFullscreen(true);
+        model.setDisplayID("HDMI-1");
+        model.setAppearance("dark");
+        model.setMinutes(45);
+        model.setOnboarded(true);
+        model.setFocusEnabled(true);
+        model.setShowBattery(false);
+        model.setTrackClaude(false);
+        model.setTrackCodex(false);
+        model.setTrackGemini(false);
+        model.setPanelTheme(PanelTheme::graphite);
+        model.setIsland(false);
+        model.setMeetingsEnabled(true);
+        model.setNowPlayingEnabled(true);
+        model.setMicIndicator(false);
+        model.setAgentsEnabled(false);
+        model.setBudgetUSD(12.5);
+        model.setOledCare(true);
+        EXPECT_TRUE(model.saveSettings());
+        harness.settle();
+    }
+    EXPECT_EQ(readFile(written), file);
+
+    const auto kept = folder / "kept.ini";
+    writeFile(kept, file);
+    ModelHarness harness;
+    harness.useStore(std::make_unique<SettingsDefaults>(QString::fromStdString(kept.string())));
+    const AppModel& model = harness.make();
+    harness.settle();
+    EXPECT_FALSE(model.hoverOpen());
+    EXPECT_TRUE(model.fullscreen());
+    EXPECT_EQ(model.displayID(), "HDMI-1");
+    EXPECT_EQ(model.appearance(), "dark");
+    EXPECT_EQ(model.minutes(), 45);
+    EXPECT_TRUE(model.onboarded());
+    EXPECT_TRUE(model.focusEnabled());
+    EXPECT_FALSE(model.showBattery());
+    EXPECT_FALSE(model.trackClaude());
+    EXPECT_FALSE(model.trackCodex());
+    EXPECT_FALSE(model.trackGemini());
+    EXPECT_EQ(model.panelTheme(), PanelTheme::graphite);
+    EXPECT_FALSE(model.island());
+    EXPECT_TRUE(model.meetingsEnabled());
+    EXPECT_TRUE(model.nowPlayingEnabled());
+    EXPECT_FALSE(model.micIndicator());
+    EXPECT_FALSE(model.agentsEnabled());
+    EXPECT_EQ(model.budgetUSD(), 12.5);
+    EXPECT_TRUE(model.oledCare());
+    EXPECT_EQ(readFile(kept), file);
+}
+
 TEST(AppModelSettings, WindowSignalsDoNothingUntilConnected) {
     ModelHarness harness;
     AppModel& model = harness.make();

@@ -5,6 +5,7 @@
 
 #include "claude/ClaudeLink.h"
 #include "core/JsonValue.h"
+#include "core/StoredSettings.h"
 #include "model/AppModelFakes.h"
 #include "settings/FormRows.h"
 #include "settings/PreferencesActions.h"
@@ -211,8 +212,8 @@ TEST(PreferencesBudget, EnteredTextStoresTheParsedAmountAtMostABillionOrZero) {
     EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), 0.0);
     // Too much is the most there can be, and the field shows it, not "Off".
     PreferencesActions::enterBudget(model, "1e12", QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(model.budgetUSD(), AppModel::kMaxBudgetUSD);
-    EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), AppModel::kMaxBudgetUSD);
+    EXPECT_EQ(model.budgetUSD(), StoredSettings::budgetUSD.maximum);
+    EXPECT_EQ(std::get<double>(harness.defaults->values.at("budget")), StoredSettings::budgetUSD.maximum);
     EXPECT_EQ(MonitorsTab::budget(model.budgetUSD(), german).text, "1.000.000.000");
     harness.settle();
 }
