@@ -494,10 +494,12 @@ class UsageCorpus {
     Session claudeSession(const fs::path& home, std::size_t bytes, TimePoint end) {
         Session session;
         session.id = uuid();
+        // Newer versions keep the main conversation's cache writes for an hour; one request that
+        // writes for both lifetimes is rare.
         const double writes = uniform(0, 1);
-        session.writes = writes < 0.4   ? Session::Writes::hour
-                         : writes < 0.5 ? Session::Writes::split
-                                        : Session::Writes::fiveMinutes;
+        session.writes = writes < 0.4    ? Session::Writes::hour
+                         : writes < 0.42 ? Session::Writes::split
+                                         : Session::Writes::fiveMinutes;
         session.marked = chance(0.02);
         session.path = home / ".claude/projects" / ("-home-dev-project-" + std::to_string(random_() % 40)) /
                        (session.id + ".jsonl");
