@@ -11,15 +11,14 @@
 #include <QPainter>
 #include <QScrollArea>
 
-#include "model/AppModel.h"
 #include "panel/controls/ColorRole.h"
 #include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/ViewContext.h"
+#include "panel/shelf/ShelfItemHost.h"
 #include "panel/shelf/ShelfText.h"
-#include "panel/shelf/ShelfView.h"
 
 namespace orlavo {
 
@@ -50,7 +49,7 @@ QSize ShelfItemView::itemSize() {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
-ShelfItemView::ShelfItemView(ShelfView& shelf, ShelfItemContent content, QIcon icon, QWidget* parent)
+ShelfItemView::ShelfItemView(ShelfItemHost& shelf, ShelfItemContent content, QIcon icon, QWidget* parent)
     : QWidget(parent), shelf_(shelf), content_(std::move(content)), icon_(std::move(icon)) {
     setObjectName(QStringLiteral("shelfItem"));
     setFixedSize(itemSize());
@@ -140,7 +139,7 @@ void ShelfItemView::keyPressEvent(QKeyEvent* event) {
     if (KeyboardFocus::isReturn(*event) || (plain && event->key() == Qt::Key_Space)) {
         event->accept();
         if (!event->isAutoRepeat()) {
-            shelf_.recheck(content_.item, ShelfView::Then::open);
+            shelf_.recheck(content_.item, ShelfItemHost::Then::open);
         }
         return;
     }
@@ -160,13 +159,13 @@ void ShelfItemView::leaveEvent(QEvent*) {
 
 void ShelfItemView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        shelf_.recheck(content_.item, ShelfView::Then::open);
+        shelf_.recheck(content_.item, ShelfItemHost::Then::open);
     }
 }
 
 QMenu* ShelfItemView::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    ShelfView* shelf = &shelf_;
+    ShelfItemHost* shelf = &shelf_;
     const ShelfItem item = content_.item;
     const std::optional<std::filesystem::path> file = content_.file;
     for (const ShelfMenuEntry& entry : content_.menu) {
@@ -176,30 +175,8 @@ QMenu* ShelfItemView::makeMenu(QWidget* parent) {
         }
         QAction* action = menu->addAction(qt(entry.label));
         // Only the shelf and values are captured: removing the item replaces this view.
-        QObject::connect(action, &QAction::triggered, shelf, [shelf, item, file, kind = entry.kind] {
-            switch (kind) {
-            case ShelfMenuEntry::Kind::open:
-                if (file) {
-                    shelf->actions().open(*file);
-                }
-                break;
-            case ShelfMenuEntry::Kind::preview:
-                if (file) {
-                    shelf->setPreview(*file);
-                }
-                break;
-            case ShelfMenuEntry::Kind::showInFolder:
-                if (file) {
-                    shelf->actions().showInFolder(*file);
-                }
-                break;
-            case ShelfMenuEntry::Kind::remove:
-                shelf->model().removeFromShelf(item);
-                break;
-            case ShelfMenuEntry::Kind::separator:
-                break;
-            }
-        });
+        QObject::connect(action, &QAction::triggered, shelf,
+                         [shelf, item, file, kind = entry.kind] { shelf->choose(kind, item, file); });
     }
     return menu;
 }
@@ -212,7 +189,7 @@ void ShelfItemView::popUpMenu(QPoint at) {
 
 void ShelfItemView::contextMenuEvent(QContextMenuEvent* event) {
     // Its entries depend on whether the file is still there.
-    shelf_.recheck(content_.item, ShelfView::Then::menu, event->globalPos());
+    shelf_.recheck(content_.item, ShelfItemHost::Then::menu, event->globalPos());
 }
 
 } // namespace orlavo

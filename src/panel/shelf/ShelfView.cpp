@@ -58,7 +58,7 @@ ShelfActions ShelfActions::desktop() {
 }
 
 ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver resolver)
-    : QWidget(parent), model_(model), actions_(ShelfActions::desktop()) {
+    : ShelfItemHost(parent), model_(model), actions_(ShelfActions::desktop()) {
     files_ = new ShelfFiles(
         std::move(resolver),
         [this](std::uint64_t search, const std::vector<ShelfFiles::Found>& found) { take(search, found); },
@@ -265,6 +265,32 @@ void ShelfView::recheck(const ShelfItem& item, Then then, QPoint at) {
     const std::uint64_t search = files_->request({item});
     if (then != Then::nothing) {
         waiting_ = Waiting{item.id, search, then, at};
+    }
+}
+
+void ShelfView::choose(ShelfMenuEntry::Kind kind, const ShelfItem& item,
+                       const std::optional<std::filesystem::path>& file) {
+    switch (kind) {
+    case ShelfMenuEntry::Kind::open:
+        if (file) {
+            actions_.open(*file);
+        }
+        break;
+    case ShelfMenuEntry::Kind::preview:
+        if (file) {
+            setPreview(*file);
+        }
+        break;
+    case ShelfMenuEntry::Kind::showInFolder:
+        if (file) {
+            actions_.showInFolder(*file);
+        }
+        break;
+    case ShelfMenuEntry::Kind::remove:
+        model_.removeFromShelf(item);
+        break;
+    case ShelfMenuEntry::Kind::separator:
+        break;
     }
 }
 
