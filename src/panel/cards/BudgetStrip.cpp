@@ -100,13 +100,7 @@ BudgetStrip::BudgetStrip(AppModel& model, QWidget* parent)
         emit model_.openSettings();
     });
     rebuild();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        using F = AppModel::Field;
-        if (field == F::usage || field == F::budgetUSD || field == F::now || field == F::trackCodex ||
-            field == F::trackClaude) {
-            rebuild();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &BudgetStrip::rebuild);
 }
 
 void BudgetStrip::rebuild() {

@@ -117,8 +117,10 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
     files_->request(model_.shelf());
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field != AppModel::Field::shelf) {
+            rebuild();
             return;
         }
+        // Only a change of the shelf itself forgets the files of removed items and looks again.
         std::erase_if(known_, [this](const auto& entry) {
             return std::none_of(model_.shelf().begin(), model_.shelf().end(),
                                 [&](const ShelfItem& item) { return item.id == entry.first; });

@@ -175,27 +175,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
         }
     });
 
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        switch (field) {
-        case AppModel::Field::screens:
-        case AppModel::Field::fullscreen:
-        case AppModel::Field::displayID:
-        case AppModel::Field::minutes:
-        case AppModel::Field::settingsTab:
-        case AppModel::Field::scanning:
-        case AppModel::Field::budgetUSD:
-        case AppModel::Field::nextMeeting:
-        case AppModel::Field::calendarStatus:
-        case AppModel::Field::notchWidth:
-        case AppModel::Field::shelf:
-        case AppModel::Field::claudeLink:
-        case AppModel::Field::hoverOpen:
-            // Nothing this view lays out or paints.
-            return;
-        default:
-            refresh();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &WorkspaceView::refresh);
 
     const WorkspaceInputs previous = inputs_;
     inputs_ = WorkspaceInputs::of(model_, systemAppearance_->current());
@@ -331,11 +311,7 @@ void WorkspaceView::fill() {
         }
     };
     follow();
-    connect(&model_, &AppModel::changed, battery, [follow](AppModel::Field field) {
-        if (field == AppModel::Field::battery) {
-            follow();
-        }
-    });
+    connect(&model_, &AppModel::changed, battery, follow);
 
     compactIsland_->layout()->addWidget(new CompactIsland(model_, compactIsland_));
     compactPill_->layout()->addWidget(new CompactPill(model_, compactPill_));
