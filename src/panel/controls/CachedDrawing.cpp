@@ -1,7 +1,5 @@
 #include "panel/controls/CachedDrawing.h"
 
-#include <cmath>
-
 #include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +9,8 @@
 namespace orlavo {
 
 using controls::hundredths;
+using controls::paintedImage;
+using controls::pixelsOf;
 using controls::ratioOf;
 
 void CachedDrawing::paint(QPainter& painter, QPointF topLeft, QSizeF size, size_t key,
@@ -19,19 +19,11 @@ void CachedDrawing::paint(QPainter& painter, QPointF topLeft, QSizeF size, size_
     const size_t full =
         qHashMulti(key, hundredths(ratio), hundredths(size.width()), hundredths(size.height()));
     if (pixmap_.isNull() || full != key_) {
-        const QSize pixels(static_cast<int>(std::ceil(size.width() * ratio)),
-                           static_cast<int>(std::ceil(size.height() * ratio)));
+        const QSize pixels = pixelsOf(size, ratio);
         if (pixels.isEmpty()) {
             return;
         }
-        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter into(&image);
-            into.setRenderHint(QPainter::Antialiasing);
-            into.scale(ratio, ratio);
-            draw(into);
-        }
+        QImage image = paintedImage(pixels, ratio, draw);
         image.setDevicePixelRatio(ratio);
         pixmap_ = QPixmap::fromImage(std::move(image));
         key_ = full;

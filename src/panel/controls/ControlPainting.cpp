@@ -52,23 +52,30 @@ void blurAxis(QImage& alpha, int radius, bool horizontal) {
 
 } // namespace
 
+QSize pixelsOf(QSizeF logicalSize, qreal ratio) {
+    return {static_cast<int>(std::ceil(logicalSize.width() * ratio)),
+            static_cast<int>(std::ceil(logicalSize.height() * ratio))};
+}
+
+QImage paintedImage(QSize pixels, qreal ratio, const std::function<void(QPainter&)>& draw) {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(ratio, ratio);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
 double blurReach(double blurRadius) {
     return std::ceil(3 * deviation(blurRadius));
 }
 
 QImage blurred(QSizeF logicalSize, qreal ratio, double blurRadius, const QColor& color,
                const std::function<void(QPainter&)>& draw) {
-    const QSize pixels(static_cast<int>(std::ceil(logicalSize.width() * ratio)),
-                       static_cast<int>(std::ceil(logicalSize.height() * ratio)));
-    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
-        QPainter painter(&shape);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(ratio, ratio);
-        draw(painter);
-    }
-    QImage alpha = shape.convertToFormat(QImage::Format_Alpha8);
+    const QSize pixels = pixelsOf(logicalSize, ratio);
+    QImage alpha = paintedImage(pixels, ratio, draw).convertToFormat(QImage::Format_Alpha8);
     const int radius = std::max(1, static_cast<int>(std::lround(deviation(blurRadius) * ratio)));
     blurAxis(alpha, radius, true);
     blurAxis(alpha, radius, false);

@@ -22,6 +22,12 @@ namespace orlavo::controls {
 inline constexpr double kLabelSize = 13;
 inline constexpr double kPaddingY = 7;
 
+// The whole pixels that hold a logical size at a device-pixel ratio.
+QSize pixelsOf(QSizeF logicalSize, qreal ratio);
+// What `draw` paints (in logical coordinates, antialiased) on a transparent image of `pixels` at
+// the ratio. The image's own ratio stays 1, for the caller to set where it places the image.
+QImage paintedImage(QSize pixels, qreal ratio, const std::function<void(QPainter&)>& draw);
+
 // How far past a shape its blurred copy reaches.
 double blurReach(double blurRadius);
 // What `draw` paints (in logical coordinates, any opaque colour), blurred and in `color`, on an

@@ -31,19 +31,13 @@ QPainterPath leafGlyph(double unit) {
 }
 
 QImage renderLeafMark(double side, qreal ratio) {
-    const int pixels = static_cast<int>(std::ceil(side * ratio));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter into(&image);
-        into.setRenderHint(QPainter::Antialiasing);
-        into.scale(ratio, ratio);
+    QImage image = paintedImage(pixelsOf(QSizeF(side, side), ratio), ratio, [side](QPainter& into) {
         for (const LeafMarkLayer& layer : leafMarkLayers(side)) {
             into.setPen(layer.stroke);
             into.setBrush(layer.fill);
             into.drawPath(layer.path);
         }
-    }
+    });
     image.setDevicePixelRatio(ratio);
     return image;
 }
