@@ -15,14 +15,13 @@
 
 #include "model/AppModel.h"
 #include "panel/controls/ColorRole.h"
-#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Motion.h"
 #include "panel/controls/Surfaces.h"
 #include "panel/controls/Symbols.h"
+#include "panel/controls/TextButton.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
-#include "panel/shelf/ClearButton.h"
 #include "panel/shelf/ShelfIcon.h"
 #include "panel/shelf/ShelfItemView.h"
 #include "panel/shelf/ShelfText.h"
@@ -77,9 +76,9 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->addStretch(1);
-    auto* clear = new shelf::ClearButton(this);
+    auto* clear = new TextButton(qt(content_.clearLabel), TextStyles::caption(), ColorRole::secondary,
+                                 Qt::AlignRight, this);
     clear->setObjectName(QStringLiteral("shelfClear"));
-    clear->setText(qt(content_.clearLabel));
     clear->setAccessibleName(qt(content_.clearAccessibleName));
     connect(clear, &QAbstractButton::clicked, this, [this] { model_.setShelf({}); });
     clear_ = clear;
@@ -248,12 +247,12 @@ void ShelfView::setPreview(std::optional<std::filesystem::path> file) {
 // "Clear" at the header's trailing end, its ring's room around its text.
 void ShelfView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize text = static_cast<shelf::ClearButton*>(clear_)->textSize();
+    const QSize text = static_cast<TextButton*>(clear_)->textSize();
     const double padding = ShelfContent::kPadding;
     const double header = QFontMetricsF(headerFont()).height();
     const QPoint at(static_cast<int>(width() - padding) - text.width(),
                     static_cast<int>(std::lround(padding + (header - text.height()) / 2)));
-    clear_->setGeometry(QRect(at, text).marginsAdded(KeyboardFocus::kTextMargins));
+    clear_->setGeometry(TextButton::around(QRect(at, text)));
 }
 
 bool ShelfView::event(QEvent* event) {
