@@ -25,6 +25,9 @@
 //   that took from the first paint.
 // - paintMs1x / paintMs2x: in this process, WorkspaceView::render() of the expanded demo workspace
 //   into an image at device-pixel ratios 1 and 2, median of --paint-runs.
+// - tickUs / settingUs: in this process, what one change of the model costs that workspace, every
+//   view building its content again and comparing it, median microseconds of --paint-runs: a tick
+//   of the clock (what a running focus clock does every second), and a setting no view shows.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -364,8 +367,33 @@ std::string privateBus(DesktopSession& session) {
     return "unix:path=" + socket.string();
 }
 
-// The expanded demo workspace painted in this process: median milliseconds per render at each ratio.
-std::pair<double, double> paintFigures(int runs) {
+// The median of what `step` takes, in `unit`s of a second, over `runs` runs after three to warm up;
+// `prepare` runs before each, untimed.
+template <typename Prepare, typename Step>
+double medianTime(int runs, double unit, Prepare prepare, Step step) {
+    std::vector<double> times;
+    for (int run = -3; run < runs; ++run) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        if (run >= 0) {
+            times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9 / unit);
+        }
+    }
+    return median(times);
+}
+
+struct WorkspaceFigures {
+    double paintMs1x = -1;
+    double paintMs2x = -1;
+    double tickUs = -1;
+    double settingUs = -1;
+};
+
+// The expanded demo workspace in this process: median milliseconds per render at each ratio, and
+// median microseconds per change of the model.
+WorkspaceFigures workspaceFigures(int runs) {
     orlavo::AppModel::Services services = orlavo::bench::onboardedServices();
     services.demo = true;
     orlavo::AppModel model(std::move(services));
@@ -383,19 +411,16 @@ std::pair<double, double> paintFigures(int runs) {
     const auto figure = [&](int ratio) {
         QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
-        std::vector<double> times;
-        for (int run = -3; run < runs; ++run) {
-            image.fill(Qt::transparent);
-            QElapsedTimer timer;
-            timer.start();
-            view.render(&image);
-            if (run >= 0) {
-                times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            }
-        }
-        return median(times);
+        return medianTime(
+            runs, 1e-3, [&] { image.fill(Qt::transparent); }, [&] { view.render(&image); });
     };
-    return {figure(1), figure(2)};
+    WorkspaceFigures figures;
+    figures.paintMs1x = figure(1);
+    figures.paintMs2x = figure(2);
+    const auto nothing = [] {};
+    figures.tickUs = medianTime(runs, 1e-6, nothing, [&] { model.tick(); });
+    figures.settingUs = medianTime(runs, 1e-6, nothing, [&] { model.setSettingsTab("general"); });
+    return figures;
 }
 
 bool parse(int argc, char** argv, Options& options) {
@@ -534,9 +559,11 @@ int main(int argc, char** argv) {
         session.stop(scanning.pid);
     }
 
-    const auto [paint1, paint2] = paintFigures(options.paintRuns);
-    figures.add("paintMs1x", paint1, 3);
-    figures.add("paintMs2x", paint2, 3);
+    const WorkspaceFigures workspace = workspaceFigures(options.paintRuns);
+    figures.add("paintMs1x", workspace.paintMs1x, 3);
+    figures.add("paintMs2x", workspace.paintMs2x, 3);
+    figures.add("tickUs", workspace.tickUs, 1);
+    figures.add("settingUs", workspace.settingUs, 1);
     std::printf("%s\n", figures.line().c_str());
     return 0;
 }

@@ -5,12 +5,11 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Symbols.h"
+#include "panel/controls/TextButton.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
@@ -22,53 +21,6 @@ namespace {
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// A chrome-less text button, with room around its text for the keyboard's ring.
-class PlainButton : public QAbstractButton {
-  public:
-    PlainButton(const QString& text, QFont font, ColorRole role, QWidget* parent)
-        : QAbstractButton(parent), role_(role) {
-        setText(text);
-        setFont(font);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    // The text alone.
-    QSize textSize() const {
-        const QFontMetricsF metrics(font());
-        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))),
-                static_cast<int>(std::ceil(metrics.height()))};
-    }
-    QSize sizeHint() const override { return textSize().grownBy(KeyboardFocus::kTextMargins); }
-    // Where the button goes for its text to lie in `text`.
-    static QRect around(const QRect& text) { return text.marginsAdded(KeyboardFocus::kTextMargins); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const Appearance appearance = ViewContext::of(this).appearance;
-        QPainter painter(this);
-        painter.setFont(font());
-        QColor color = RoleColor{role_, 1}.resolve(appearance);
-        if (isDown()) {
-            color.setAlphaF(color.alphaF() * 0.6);
-        }
-        painter.setPen(color);
-        painter.drawText(rect().marginsRemoved(KeyboardFocus::kTextMargins), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
-        if (hasFocus()) {
-            KeyboardFocus::paintRing(painter, QRectF(rect()), height() / 2.0, appearance);
-        }
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (!KeyboardFocus::clickOnReturn(*this, *event)) {
-            QAbstractButton::keyPressEvent(event);
-        }
-    }
-
-  private:
-    ColorRole role_;
-};
 
 QFont semibold(QFont font) {
     font.setWeight(QFont::DemiBold);
@@ -92,21 +44,15 @@ BudgetStrip::BudgetStrip(AppModel& model, QWidget* parent)
     : CardFrame(BudgetStripContent::kRadius, parent), model_(model) {
     setObjectName(QStringLiteral("budgetStrip"));
     setFixedHeight(static_cast<int>(BudgetStripContent::kHeight));
-    setBudget_ = new PlainButton(qt(content_.setBudgetLabel), semibold(TextStyles::caption()),
-                                 ColorRole::blueDeep, this);
+    setBudget_ = new TextButton(qt(content_.setBudgetLabel), semibold(TextStyles::caption()),
+                                ColorRole::blueDeep, Qt::AlignLeft, this);
     setBudget_->setObjectName(QStringLiteral("setBudgetButton"));
     connect(setBudget_, &QAbstractButton::clicked, this, [this] {
         model_.setSettingsTab("monitors");
         emit model_.openSettings();
     });
     rebuild();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        using F = AppModel::Field;
-        if (field == F::usage || field == F::budgetUSD || field == F::now || field == F::trackCodex ||
-            field == F::trackClaude) {
-            rebuild();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &BudgetStrip::rebuild);
 }
 
 void BudgetStrip::rebuild() {
@@ -125,9 +71,9 @@ void BudgetStrip::rebuild() {
     content_ = std::move(next);
     setAccessibleName(qt(content_.accessibleName));
     setBudget_->setVisible(content_.setBudget);
-    const QSize text = static_cast<PlainButton*>(setBudget_)->textSize();
+    const QSize text = static_cast<TextButton*>(setBudget_)->textSize();
     const int pad = static_cast<int>(BudgetStripContent::kPadding);
-    setBudget_->setGeometry(PlainButton::around(
+    setBudget_->setGeometry(TextButton::around(
         QRect(QPoint(width() - pad - text.width(), height() - pad - text.height()), text)));
     update();
 }
@@ -185,7 +131,7 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
     painter.drawRoundedRect(fillRect, bar / 2, bar / 2);
     y += bar + BudgetStripContent::kSpacing;
 
-    const auto* button = static_cast<PlainButton*>(setBudget_);
+    const auto* button = static_cast<TextButton*>(setBudget_);
     const double buttonRoom = button->isVisible() ? button->textSize().width() + 4 : 0;
     painter.setFont(detail);
     painter.setPen(Theme::secondary().resolve(appearance));
@@ -195,7 +141,7 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
     if (button->isVisible()) {
         // The text where the detail line is; its ring's room lies around it.
         const QSize text = button->textSize();
-        const QRect place = PlainButton::around(
+        const QRect place = TextButton::around(
             QRect(QPoint(static_cast<int>(width() - pad - text.width()), static_cast<int>(y)), text));
         if (setBudget_->geometry() != place) {
             setBudget_->setGeometry(place);

@@ -217,12 +217,7 @@ FocusCard::FocusCard(AppModel& model, QWidget* parent)
     row->addLayout(column, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     rebuild();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        using F = AppModel::Field;
-        if (field == F::clock || field == F::now || field == F::minutes) {
-            rebuild();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &FocusCard::rebuild);
 }
 
 void FocusCard::press(FocusCardContent::Action action) {

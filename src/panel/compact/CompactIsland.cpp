@@ -31,11 +31,7 @@ CompactIsland::CompactIsland(AppModel& model, QWidget* parent) : QWidget(parent)
     button_->setObjectName(QStringLiteral("islandOpenButton"));
     connect(button_, &QAbstractButton::clicked, this, [this] { emit model_.openPanel(true); });
     rebuild();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (compact::readByCompactForms(field)) {
-            rebuild();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &CompactIsland::rebuild);
 }
 
 const Pulse* CompactIsland::pulse() const {

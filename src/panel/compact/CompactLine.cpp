@@ -19,38 +19,6 @@ Line::Look focusLook(const FocusIndicatorContent& focus, double size, RoleColor 
     return look;
 }
 
-// The model's fields the compact forms read.
-bool readByCompactForms(AppModel::Field field) {
-    using F = AppModel::Field;
-    switch (field) {
-    case F::now:
-    case F::clock:
-    case F::nowPlaying:
-    case F::nowPlayingEnabled:
-    case F::nextMeeting:
-    case F::meetingsEnabled:
-    case F::agents:
-    case F::agentsEnabled:
-    case F::usage:
-    case F::trackClaude:
-    case F::trackCodex:
-    case F::trackGemini:
-    case F::micIndicator:
-    case F::micLive:
-    case F::showBattery:
-    case F::battery:
-    case F::focusEnabled:
-    case F::minutes:
-    case F::notchWidth:
-    case F::topBand:
-    case F::island:
-    case F::onboarded:
-        return true;
-    default:
-        return false;
-    }
-}
-
 TimePoint systemNow(const AppModel& model) {
     return model.currentTime();
 }

@@ -210,9 +210,6 @@ class Line : public QWidget {
 
 Line::Look focusLook(const FocusIndicatorContent& focus, double size, RoleColor color);
 
-// The model's fields the compact forms read.
-bool readByCompactForms(AppModel::Field field);
-
 TimePoint systemNow(const AppModel& model);
 
 // Places a widget at x, `width` wide, at its own height centred in a row `rowHeight` high.

@@ -33,11 +33,7 @@ CompactPill::CompactPill(AppModel& model, QWidget* parent) : QWidget(parent), mo
     button_->setObjectName(QStringLiteral("pillOpenButton"));
     connect(button_, &QAbstractButton::clicked, this, [this] { emit model_.openPanel(true); });
     rebuild();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (compact::readByCompactForms(field)) {
-            rebuild();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &CompactPill::rebuild);
 }
 
 CompactPillContent::Widths CompactPill::widths() const {

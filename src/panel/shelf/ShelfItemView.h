@@ -13,13 +13,13 @@ class QMenu;
 
 namespace orlavo {
 
-class ShelfView;
+class ShelfItemHost;
 
 // One file on the shelf: icon and name, dimmed when missing; opens on a double-click, or on Space
 // or Return once Tab has reached it.
 class ShelfItemView : public QWidget {
   public:
-    ShelfItemView(ShelfView& shelf, ShelfItemContent content, QIcon icon, QWidget* parent = nullptr);
+    ShelfItemView(ShelfItemHost& shelf, ShelfItemContent content, QIcon icon, QWidget* parent = nullptr);
     const ShelfItemContent& content() const { return content_; }
     // The same item found again, present or missing; kept in place with its hover and focus.
     void setContent(ShelfItemContent content, QIcon icon);
@@ -46,7 +46,7 @@ class ShelfItemView : public QWidget {
     // Shows the content: tooltip, spoken name, drag and the painted name.
     void present();
 
-    ShelfView& shelf_;
+    ShelfItemHost& shelf_;
     ShelfItemContent content_;
     QIcon icon_;
     // The icon drawn at the last painted scale.

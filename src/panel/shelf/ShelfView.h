@@ -13,6 +13,7 @@
 #include "panel/shelf/PreviewWindow.h"
 #include "panel/shelf/ShelfContent.h"
 #include "panel/shelf/ShelfFiles.h"
+#include "panel/shelf/ShelfItemHost.h"
 
 class QAbstractButton;
 class QHBoxLayout;
@@ -34,7 +35,7 @@ struct ShelfActions {
 };
 
 // The shelf's card: header with "Clear", the row of items or the hint, the drop target and the preview.
-class ShelfView : public QWidget {
+class ShelfView : public ShelfItemHost {
   public:
     // `resolver` finds the items' files on a worker thread; tests give their own.
     explicit ShelfView(AppModel& model, QWidget* parent = nullptr,
@@ -53,15 +54,12 @@ class ShelfView : public QWidget {
     PreviewWindow* previewWindow() const { return previewWindow_; }
     std::vector<ShelfItemView*> itemViews() const;
     QAbstractButton* clearButton() const { return clear_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+    QScrollArea* scrollArea() const override { return scroll_; }
     const ShelfFiles& files() const { return *files_; }
 
-    // What waits for an item's file to be found again.
-    enum class Then { nothing, menu, open };
-    // The user came to an item (the pointer, the focus, a click): its file is looked for again, and
-    // the menu comes up at `at` or the file opens once that is known, so a file deleted or
-    // brought back while the panel is open shows as such. A later gesture replaces a waiting one.
-    void recheck(const ShelfItem& item, Then then = Then::nothing, QPoint at = {});
+    void recheck(const ShelfItem& item, Then then = Then::nothing, QPoint at = {}) override;
+    void choose(ShelfMenuEntry::Kind kind, const ShelfItem& item,
+                const std::optional<std::filesystem::path>& file) override;
 
   protected:
     bool event(QEvent* event) override;

@@ -127,8 +127,7 @@ class AgentsTile::Row : public QWidget {
     CachedDrawing cache_;
 };
 
-AgentsTile::AgentsTile(AppModel& model, QWidget* parent)
-    : ModelTile(model, {AppModel::Field::agents}, parent) {
+AgentsTile::AgentsTile(AppModel& model, QWidget* parent) : ModelTile(model, parent) {
     setObjectName(QStringLiteral("agentsTile"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

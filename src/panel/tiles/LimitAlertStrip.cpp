@@ -15,11 +15,7 @@ using tiles::paintTintedStrip;
 using tiles::qt;
 using tiles::resolve;
 
-LimitAlertStrip::LimitAlertStrip(AppModel& model, QWidget* parent)
-    : ModelTile(model,
-                {AppModel::Field::usage, AppModel::Field::now, AppModel::Field::trackClaude,
-                 AppModel::Field::trackCodex},
-                parent) {
+LimitAlertStrip::LimitAlertStrip(AppModel& model, QWidget* parent) : ModelTile(model, parent) {
     setObjectName(QStringLiteral("limitAlertStrip"));
     setFixedHeight(static_cast<int>(LimitAlertStripContent::kHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -34,11 +34,7 @@ TimePoint systemNow() {
 
 } // namespace
 
-MeetingTile::MeetingTile(AppModel& model, QWidget* parent)
-    : ModelTile(model,
-                {AppModel::Field::nextMeeting, AppModel::Field::calendarStatus, AppModel::Field::now,
-                 AppModel::Field::clock},
-                parent) {
+MeetingTile::MeetingTile(AppModel& model, QWidget* parent) : ModelTile(model, parent) {
     setObjectName(QStringLiteral("meetingTile"));
     setFixedHeight(static_cast<int>(MeetingTileContent::kHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

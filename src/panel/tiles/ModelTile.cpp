@@ -1,15 +1,12 @@
 #include "panel/tiles/ModelTile.h"
 
-#include <algorithm>
-
 #include <QEvent>
 
 #include "panel/controls/ViewContext.h"
 
 namespace orlavo::tiles {
 
-ModelTile::ModelTile(AppModel& model, std::initializer_list<AppModel::Field> fields, QWidget* parent)
-    : QWidget(parent), model_(model), fields_(fields) {
+ModelTile::ModelTile(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     const ViewContext context = ViewContext::of(this);
     appearance_ = context.appearance;
     theme_ = context.theme;
@@ -17,8 +14,8 @@ ModelTile::ModelTile(AppModel& model, std::initializer_list<AppModel::Field> fie
 
 void ModelTile::start() {
     rebuild();
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        if (std::find(fields_.begin(), fields_.end(), field) != fields_.end() && rebuild()) {
+    connect(&model_, &AppModel::changed, this, [this] {
+        if (rebuild()) {
             update();
         }
     });

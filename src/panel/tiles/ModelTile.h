@@ -1,8 +1,5 @@
 #pragma once
 
-#include <initializer_list>
-#include <vector>
-
 #include <QWidget>
 
 #include "core/PanelTheme.h"
@@ -12,11 +9,12 @@ namespace orlavo {
 
 namespace tiles {
 
-// A view that rebuilds its content from the model when one of the fields it reads changes, and
-// repaints only when the content differs.
+// A view that builds its content from the model again whenever the model announces a change, and
+// repaints only when the content differs: it keeps no list of the fields it reads, which would go
+// stale the day its builder reads one more.
 class ModelTile : public QWidget {
   public:
-    ModelTile(AppModel& model, std::initializer_list<AppModel::Field> fields, QWidget* parent);
+    ModelTile(AppModel& model, QWidget* parent);
 
   protected:
     // Builds the content again; true when it changed.
@@ -30,7 +28,6 @@ class ModelTile : public QWidget {
     AppModel& model_;
 
   private:
-    std::vector<AppModel::Field> fields_;
     Appearance appearance_ = Appearance::light;
     PanelTheme theme_ = PanelTheme::midnight;
 };

@@ -21,8 +21,7 @@ using tiles::paintCard;
 using tiles::qt;
 using tiles::resolve;
 
-NowPlayingStrip::NowPlayingStrip(AppModel& model, QWidget* parent)
-    : ModelTile(model, {AppModel::Field::nowPlaying}, parent) {
+NowPlayingStrip::NowPlayingStrip(AppModel& model, QWidget* parent) : ModelTile(model, parent) {
     setObjectName(QStringLiteral("nowPlayingStrip"));
     setFixedHeight(static_cast<int>(NowPlayingStripContent::kHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

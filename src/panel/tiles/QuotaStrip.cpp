@@ -18,11 +18,7 @@ using tiles::paintBar;
 using tiles::qt;
 using tiles::resolve;
 
-QuotaStrip::QuotaStrip(AppModel& model, QWidget* parent)
-    : ModelTile(model,
-                {AppModel::Field::usage, AppModel::Field::now, AppModel::Field::trackClaude,
-                 AppModel::Field::trackCodex},
-                parent) {
+QuotaStrip::QuotaStrip(AppModel& model, QWidget* parent) : ModelTile(model, parent) {
     setObjectName(QStringLiteral("quotaStrip"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     start();

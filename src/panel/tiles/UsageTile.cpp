@@ -158,11 +158,7 @@ class UsageTile::Rows : public QWidget {
     double tokenCell_ = UsageRowContent::kCellWidth;
 };
 
-UsageTile::UsageTile(AppModel& model, QWidget* parent)
-    : ModelTile(model,
-                {AppModel::Field::usage, AppModel::Field::now, AppModel::Field::scanning,
-                 AppModel::Field::trackClaude, AppModel::Field::trackCodex, AppModel::Field::trackGemini},
-                parent) {
+UsageTile::UsageTile(AppModel& model, QWidget* parent) : ModelTile(model, parent) {
     setObjectName(QStringLiteral("usageTile"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,7 +17,8 @@ class AppModel;
 enum class PanelForm { expanded, compactIsland, compactPill };
 
 // The places of the expanded workspace's content column, top to bottom; the onboarding card stands
-// alone in place of all the others until the user is onboarded.
+// alone in place of all the others until the user is onboarded. The onboarding card stays last:
+// the count of rows is taken from it.
 enum class WorkspaceRow {
     moveNotice,
     limitAlert,
@@ -31,7 +32,7 @@ enum class WorkspaceRow {
     shelf,
     onboarding,
 };
-inline constexpr std::size_t kWorkspaceRowCount = 11;
+inline constexpr std::size_t kWorkspaceRowCount = static_cast<std::size_t>(WorkspaceRow::onboarding) + 1;
 
 // The object name of a row's place, e.g. "row.usageTile".
 std::string_view rowName(WorkspaceRow row);

@@ -2,27 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numeric>
-#include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
-#include <QFocusEvent>
-#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStaticText>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWheelEvent>
 #include <QWindow>
 
 #include "model/AppModel.h"
@@ -33,13 +26,11 @@
 #include "panel/compact/CompactIslandContent.h"
 #include "panel/compact/CompactPill.h"
 #include "panel/controls/BatteryGlyph.h"
-#include "panel/controls/ColorRole.h"
 #include "panel/controls/IconButton.h"
 #include "panel/controls/LeafMark.h"
 #include "panel/controls/MicDot.h"
 #include "panel/controls/Motion.h"
 #include "panel/controls/Surfaces.h"
-#include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
@@ -51,11 +42,21 @@
 #include "panel/tiles/NowPlayingStrip.h"
 #include "panel/tiles/QuotaStrip.h"
 #include "panel/tiles/UsageTile.h"
+#include "panel/workspace/Capsule.h"
+#include "panel/workspace/Drift.h"
+#include "panel/workspace/FooterMark.h"
+#include "panel/workspace/Header.h"
+#include "panel/workspace/ScrollKeys.h"
+#include "panel/workspace/Slide.h"
+#include "panel/workspace/TextLine.h"
 #include "platform/SystemAppearance.h"
 
 namespace orlavo {
 
-namespace workspace {
+using workspace::Drift;
+using workspace::FooterMark;
+using workspace::Slide;
+using workspace::TextLine;
 
 namespace {
 
@@ -63,147 +64,6 @@ namespace {
 constexpr int kFadeDuration = 200;
 constexpr int kCareLevelDuration = 1200;
 constexpr int kCareShiftDuration = 2000;
-
-QSize ceilSize(QSizeF size) {
-    return {static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height()))};
-}
-
-QStaticText shapedText(const QString& text, const QFont& font) {
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped.prepare(QTransform(), font);
-    return shaped;
-}
-
-// A widget whose appearance is the nearest ancestor's view context, kept up to date.
-class Themed : public QWidget {
-  public:
-    explicit Themed(QWidget* parent) : QWidget(parent), appearance_(ViewContext::of(parent).appearance) {}
-
-  protected:
-    bool event(QEvent* event) override {
-        if (event->type() == ViewContext::changedEvent()) {
-            appearance_ = ViewContext::of(this).appearance;
-        }
-        return QWidget::event(event);
-    }
-    Appearance appearance_;
-};
-
-} // namespace
-
-// One line of text, shaped once and then only placed: the title, the subtitle and "Mic live".
-class TextLine : public Themed {
-  public:
-    TextLine(const QString& text, QFont font, const AdaptiveColor& color, QWidget* parent)
-        : Themed(parent), font_(std::move(font)), color_(color) {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setText(text);
-    }
-
-    void setText(const QString& text) {
-        text_ = shapedText(text, font_);
-        const QFontMetricsF metrics(font_);
-        hint_ = ceilSize({text_.size().width(), metrics.height()});
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    QString text() const { return text_.text(); }
-    QSize sizeHint() const override { return hint_; }
-    QSize minimumSizeHint() const override { return hint_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font_);
-        painter.setPen(color_.resolve(appearance_));
-        painter.drawStaticText(QPointF(0, (height() - text_.size().height()) / 2), text_);
-    }
-
-  private:
-    QFont font_;
-    const AdaptiveColor& color_;
-    QStaticText text_;
-    QSize hint_;
-};
-
-namespace {
-
-// The footer: the lock symbol, decorative, then "Local by design", both in the tertiary style.
-class FooterMark : public Themed {
-  public:
-    explicit FooterMark(QWidget* parent)
-        : Themed(parent), font_(TextStyles::caption()),
-          text_(shapedText(QStringLiteral("Local by design"), font_)),
-          lock_(Symbols::size("lock.fill", kLockSize, QFont::DemiBold)) {
-        setAccessibleName(text_.text());
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        const double height = std::max(lock_.height(), QFontMetricsF(font_).height());
-        hint_ = ceilSize({lock_.width() + kSpacing + text_.size().width(), height});
-    }
-    QSize sizeHint() const override { return hint_; }
-    QSize minimumSizeHint() const override { return hint_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QColor color = tertiaryColor().resolve(appearance_);
-        Symbols::draw(painter, QRectF(0, 0, lock_.width(), height()), "lock.fill", kLockSize, QFont::DemiBold,
-                      color);
-        painter.setFont(font_);
-        painter.setPen(color);
-        painter.drawStaticText(QPointF(lock_.width() + kSpacing, (height() - text_.size().height()) / 2),
-                               text_);
-    }
-
-  private:
-    static constexpr double kLockSize = 9;
-    static constexpr double kSpacing = 6;
-    QFont font_;
-    QStaticText text_;
-    QSizeF lock_;
-    QSize hint_;
-};
-
-// The header row; says when its layout was redone, as its height may have changed with it.
-class Header : public QWidget {
-  public:
-    using QWidget::QWidget;
-    std::function<void()> relaidOut;
-
-  protected:
-    bool event(QEvent* event) override {
-        const bool handled = QWidget::event(event);
-        if (event->type() == QEvent::LayoutRequest && relaidOut) {
-            relaidOut();
-        }
-        return handled;
-    }
-};
-
-// The microphone capsule's body: the system orange, faint, on a continuous capsule.
-class Capsule : public Themed {
-  public:
-    using Themed::Themed;
-
-  protected:
-    void resizeEvent(QResizeEvent*) override {
-        const double radius = height() / 2.0;
-        shape_ = continuousRoundedRect(QRectF(rect()), {radius, radius, radius, radius});
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Theme::orange().resolve(appearance_), 0.14));
-        painter.drawPath(shape_);
-    }
-
-  private:
-    QPainterPath shape_;
-};
 
 // An empty place a later view fills; it takes no room until it has content.
 QWidget* makePlace(const char* name, QWidget* parent, QBoxLayout* layout) {
@@ -225,223 +85,6 @@ QAccessibleInterface* accessibleText(const QString&, QObject* object) {
     }
     return nullptr;
 }
-
-} // namespace
-
-namespace {
-
-// The thin bar beside a scrolling column: the part of the column in view, shown only while it
-// scrolls.
-class ScrollBar : public Themed {
-  public:
-    static constexpr double kWidth = 5;
-    static constexpr double kInset = 4;
-    static constexpr double kLeast = 24;
-
-    explicit ScrollBar(QWidget* parent) : Themed(parent) {
-        setObjectName(QStringLiteral("scrollBar"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Theme::primary().resolve(appearance_), 0.35));
-        painter.drawRoundedRect(QRectF(rect()), kWidth / 2, kWidth / 2);
-    }
-};
-
-} // namespace
-
-// Holds the content column below the header. It slides the column down from its top edge as the
-// panel opens, and scrolls it when the column is taller than the room the panel has (a screen lower
-// than the content): by wheel, touchpad and keys, showing a thin bar only while it scrolls.
-class Slide : public QWidget {
-  public:
-    // One line of a wheel's notch or an arrow key, as Qt's own scroll areas step.
-    static constexpr double kLine = 20;
-    static constexpr int kBarShown = 900;
-    // Room kept around a control scrolled into view for the focus.
-    static constexpr double kFocusMargin = 8;
-
-    explicit Slide(QWidget* parent)
-        : QWidget(parent), bar_(new ScrollBar(this)), barTimer_(new QTimer(this)) {
-        bar_->hide();
-        barTimer_->setSingleShot(true);
-        barTimer_->setInterval(kBarShown);
-        connect(barTimer_, &QTimer::timeout, bar_, &QWidget::hide);
-        // Tab can move the focus to a control in the cut-off part of the column.
-        // Only a move from a control in view: not the window taking the focus back on activation,
-        // nor the focus leaving a form that hides as the panel opens or closes.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-            if (old != nullptr && old->window() == window() && old->isVisible()) {
-                showFocused(now);
-            }
-        });
-    }
-
-    void setContent(QWidget* content) {
-        content_ = content;
-        content_->installEventFilter(this);
-        bar_->raise();
-        place();
-    }
-    void setOffset(double offset) {
-        offset_ = offset;
-        place();
-    }
-    double scroll() const { return scroll_; }
-    // How far the column can scroll: what of it lies below the room.
-    double scrollRange() const { return std::max(0.0, static_cast<double>(columnHeight() - height())); }
-    // Scrolls to `to`, kept within the range; the bar shows for a moment when the column moved.
-    bool scrollTo(double to, bool showBar = true) {
-        const double kept = std::clamp(to, 0.0, scrollRange());
-        if (kept == scroll_) {
-            return false;
-        }
-        scroll_ = kept;
-        place();
-        if (showBar) {
-            bar_->show();
-            barTimer_->start();
-        }
-        return true;
-    }
-    // Arrows, page keys, Home and End; false for other keys and while nothing needs scrolling.
-    bool scrollKey(int key) {
-        const double line = kLine * QApplication::wheelScrollLines();
-        const double page = std::max(line, height() - 2 * kLine);
-        double to = scroll_;
-        switch (key) {
-        case Qt::Key_Up:
-            to -= line;
-            break;
-        case Qt::Key_Down:
-            to += line;
-            break;
-        case Qt::Key_PageUp:
-            to -= page;
-            break;
-        case Qt::Key_PageDown:
-            to += page;
-            break;
-        case Qt::Key_Home:
-            to = 0;
-            break;
-        case Qt::Key_End:
-            to = scrollRange();
-            break;
-        default:
-            return false;
-        }
-        if (scrollRange() <= 0) {
-            return false;
-        }
-        scrollTo(to);
-        return true;
-    }
-    QSize sizeHint() const override { return content_ ? content_->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-    // Scrolls just enough to show a control of the column that took the focus outside the room;
-    // one taller than the room shows its top. A click focuses what is under the pointer: nothing to do.
-    void showFocused(QWidget* widget) {
-        if (widget == nullptr || content_ == nullptr || !isVisible() || scrollRange() <= 0 ||
-            QApplication::mouseButtons() != Qt::NoButton || !content_->isAncestorOf(widget)) {
-            return;
-        }
-        const double top = widget->mapTo(content_, QPoint(0, 0)).y() - kFocusMargin;
-        const double bottom = top + widget->height() + 2 * kFocusMargin;
-        if (top < scroll_) {
-            scrollTo(top);
-        } else if (bottom > scroll_ + height()) {
-            scrollTo(std::min(top, bottom - height()));
-        }
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == content_ && event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-            place();
-        }
-        return false;
-    }
-    void wheelEvent(QWheelEvent* event) override {
-        if (scrollRange() <= 0) {
-            event->ignore();
-            return;
-        }
-        // A touchpad reports pixels; a wheel reports eighths of a degree, 120 to a notch.
-        const double delta = !event->pixelDelta().isNull()
-                                 ? event->pixelDelta().y()
-                                 : event->angleDelta().y() / 120.0 * kLine * QApplication::wheelScrollLines();
-        scrollTo(scroll_ - delta);
-        event->accept();
-    }
-
-  private:
-    // Wrapped texts are as tall as the width they get: the column's height for its width.
-    int columnHeight() const {
-        if (content_ == nullptr) {
-            return 0;
-        }
-        return content_->hasHeightForWidth() ? content_->heightForWidth(width())
-                                             : content_->sizeHint().height();
-    }
-
-    void place() {
-        if (content_ == nullptr) {
-            return;
-        }
-        const int column = columnHeight();
-        scroll_ = std::clamp(scroll_, 0.0, scrollRange());
-        content_->setGeometry(0, static_cast<int>(std::lround(offset_ - scroll_)), width(),
-                              std::max(height(), column));
-        if (column <= height()) {
-            barTimer_->stop();
-            bar_->hide();
-            return;
-        }
-        const double track = height() - 2 * ScrollBar::kInset;
-        const double thumb = std::max(ScrollBar::kLeast, track * height() / column);
-        const double top = ScrollBar::kInset + (track - thumb) * scroll_ / (column - height());
-        bar_->setGeometry(
-            QRectF(width() - ScrollBar::kInset - ScrollBar::kWidth, top, ScrollBar::kWidth, thumb)
-                .toAlignedRect());
-    }
-
-    QWidget* content_ = nullptr;
-    ScrollBar* bar_;
-    QTimer* barTimer_;
-    double offset_ = 0;
-    double scroll_ = 0;
-};
-
-// Scroll keys pressed in the panel's window move a column taller than the panel, before a focused
-// button takes the arrows for moving the focus.
-class ScrollKeys : public QObject {
-  public:
-    ScrollKeys(Slide* slide, std::function<bool()> expanded, QObject* parent)
-        : QObject(parent), slide_(slide), expanded_(std::move(expanded)) {}
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) {
-            return false;
-        }
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        return plain && expanded_() && slide_->scrollKey(key->key());
-    }
-
-  private:
-    Slide* slide_;
-    std::function<bool()> expanded_;
-};
 
 // The reading order of rectangles: lines from top to bottom, and in a line leading to trailing. A
 // line is what lies beside its first (topmost) rectangle: each rectangle whose middle falls within
@@ -474,42 +117,11 @@ std::vector<std::size_t> readingOrder(const std::vector<QRectF>& places, bool ri
     return order;
 }
 
-// Holds the compact forms and moves them by the OLED-care drift.
-class Drift : public QWidget {
-  public:
-    explicit Drift(QWidget* parent) : QWidget(parent) {}
-
-    void setOffset(QPointF offset) {
-        offset_ = offset;
-        place();
-    }
-    QPointF offset() const { return offset_; }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-
-  private:
-    void place() {
-        const QRect area = rect().translated(offset_.toPoint());
-        for (QObject* child : children()) {
-            if (auto* widget = qobject_cast<QWidget*>(child)) {
-                widget->setGeometry(area);
-            }
-        }
-    }
-
-    QPointF offset_;
-};
-
-} // namespace workspace
-
-using workspace::Drift;
-using workspace::Slide;
-using workspace::TextLine;
+} // namespace
 
 WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     static const bool accessible = [] {
-        QAccessible::installFactory(&workspace::accessibleText);
+        QAccessible::installFactory(&accessibleText);
         return true;
     }();
     Q_UNUSED(accessible);
@@ -545,12 +157,12 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
     connect(formFading_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setFormFade(value.toDouble()); });
     careDimming_ = new QVariantAnimation(this);
-    careDimming_->setDuration(workspace::kCareLevelDuration);
+    careDimming_->setDuration(kCareLevelDuration);
     careDimming_->setEasingCurve(Motion::easeInOut());
     connect(careDimming_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setCareOpacity(value.toDouble()); });
     careDrift_ = new QVariantAnimation(this);
-    careDrift_->setDuration(workspace::kCareShiftDuration);
+    careDrift_->setDuration(kCareShiftDuration);
     careDrift_->setEasingCurve(Motion::easeInOut());
     connect(careDrift_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { care_->setOffset(value.toPointF()); });
@@ -563,27 +175,7 @@ WorkspaceView::WorkspaceView(AppModel& model, QWidget* parent) : QWidget(parent)
         }
     });
 
-    connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
-        switch (field) {
-        case AppModel::Field::screens:
-        case AppModel::Field::fullscreen:
-        case AppModel::Field::displayID:
-        case AppModel::Field::minutes:
-        case AppModel::Field::settingsTab:
-        case AppModel::Field::scanning:
-        case AppModel::Field::budgetUSD:
-        case AppModel::Field::nextMeeting:
-        case AppModel::Field::calendarStatus:
-        case AppModel::Field::notchWidth:
-        case AppModel::Field::shelf:
-        case AppModel::Field::claudeLink:
-        case AppModel::Field::hoverOpen:
-            // Nothing this view lays out or paints.
-            return;
-        default:
-            refresh();
-        }
-    });
+    connect(&model_, &AppModel::changed, this, &WorkspaceView::refresh);
 
     const WorkspaceInputs previous = inputs_;
     inputs_ = WorkspaceInputs::of(model_, systemAppearance_->current());
@@ -636,7 +228,7 @@ void WorkspaceView::build() {
     auto* capsuleRow = new QHBoxLayout(micCapsule_);
     capsuleRow->setContentsMargins(8, 4, 8, 4);
     capsuleRow->setSpacing(5);
-    micDot_ = workspace::makePlace("micDot", micCapsule_, new QHBoxLayout);
+    micDot_ = makePlace("micDot", micCapsule_, new QHBoxLayout);
     capsuleRow->addWidget(micDot_);
     auto* micText =
         new TextLine(QStringLiteral("Mic live"), TextStyles::caption2(), Theme::secondary(), micCapsule_);
@@ -645,7 +237,7 @@ void WorkspaceView::build() {
     micCapsule_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(micCapsule_);
 
-    batteryGlyph_ = workspace::makePlace("batteryGlyph", header_, new QHBoxLayout);
+    batteryGlyph_ = makePlace("batteryGlyph", header_, new QHBoxLayout);
     batteryGlyph_->layout()->setContentsMargins(0, 0, 2, 0);
     row->addWidget(batteryGlyph_);
 
@@ -668,7 +260,7 @@ void WorkspaceView::build() {
     rows->setSpacing(14);
     for (std::size_t i = 0; i < kWorkspaceRowCount; ++i) {
         const auto which = static_cast<WorkspaceRow>(i);
-        rows_[i] = workspace::makePlace(rowName(which).data(), content_, new QVBoxLayout);
+        rows_[i] = makePlace(rowName(which).data(), content_, new QVBoxLayout);
         rows->addWidget(rows_[i]);
     }
     rows->addStretch(1);
@@ -686,8 +278,8 @@ void WorkspaceView::build() {
     // The collapsed forms, moved and dimmed together by OLED care.
     care_ = new Drift(this);
     care_->setObjectName(QStringLiteral("careDimming"));
-    compactIsland_ = workspace::makePlace("compactIsland", care_, new QHBoxLayout);
-    compactPill_ = workspace::makePlace("compactPill", care_, new QHBoxLayout);
+    compactIsland_ = makePlace("compactIsland", care_, new QHBoxLayout);
+    compactPill_ = makePlace("compactPill", care_, new QHBoxLayout);
     compactPill_->layout()->setContentsMargins(11, 7, 11, 7);
     compactPill_->layout()->setSpacing(10);
     careFade_ = new QGraphicsOpacityEffect(care_);
@@ -719,11 +311,7 @@ void WorkspaceView::fill() {
         }
     };
     follow();
-    connect(&model_, &AppModel::changed, battery, [follow](AppModel::Field field) {
-        if (field == AppModel::Field::battery) {
-            follow();
-        }
-    });
+    connect(&model_, &AppModel::changed, battery, follow);
 
     compactIsland_->layout()->addWidget(new CompactIsland(model_, compactIsland_));
     compactPill_->layout()->addWidget(new CompactPill(model_, compactPill_));
@@ -836,7 +424,7 @@ void WorkspaceView::startExpanding() {
         expanding_->start();
     } else {
         setExpandProgress(1);
-        formFading_->setDuration(workspace::kFadeDuration);
+        formFading_->setDuration(kFadeDuration);
         formFading_->setEasingCurve(Motion::easeInOut());
         setFormFade(0);
         formFading_->start();
@@ -849,7 +437,7 @@ void WorkspaceView::startCollapsing() {
     setExpandProgress(1);
     // The window has already shrunk to the compact form, which comes in with a fade.
     const bool spring = springAllowed_ && !Motion::reduceMotion();
-    formFading_->setDuration(spring ? Motion::springDuration() : workspace::kFadeDuration);
+    formFading_->setDuration(spring ? Motion::springDuration() : kFadeDuration);
     formFading_->setEasingCurve(spring ? Motion::spring() : Motion::easeInOut());
     setFormFade(0);
     formFading_->start();
@@ -1069,7 +657,7 @@ std::vector<QWidget*> WorkspaceView::keyboardControls() const {
         }
     }
     std::vector<QWidget*> ordered;
-    for (const std::size_t index : workspace::readingOrder(places, layoutDirection() == Qt::RightToLeft)) {
+    for (const std::size_t index : readingOrder(places, layoutDirection() == Qt::RightToLeft)) {
         ordered.push_back(controls[index]);
     }
     return ordered;
@@ -1099,8 +687,7 @@ bool WorkspaceView::focusNextPrevChild(bool next) {
             places.push_back(readingPlace(control));
         }
         places.push_back(readingPlace(current));
-        const std::vector<std::size_t> order =
-            workspace::readingOrder(places, layoutDirection() == Qt::RightToLeft);
+        const std::vector<std::size_t> order = readingOrder(places, layoutDirection() == Qt::RightToLeft);
         const auto self = std::find(order.begin(), order.end(), controls.size()) - order.begin();
         const auto count = static_cast<std::ptrdiff_t>(order.size());
         const std::size_t after = order[static_cast<std::size_t>((self + (next ? 1 : count - 1)) % count)];

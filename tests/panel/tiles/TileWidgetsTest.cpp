@@ -52,13 +52,14 @@ void expectNear(QColor actual, QColor expected, const char* what) {
     EXPECT_NEAR(actual.alpha(), expected.alpha(), 3) << what;
 }
 
-// Motion allowed for the test's length, whatever the desktop says.
+// Motion allowed for the test's length, whatever the desktop says, until the test turns it off.
 class MotionAllowed {
   public:
     MotionAllowed() { Motion::usePreference(&preference_); }
     ~MotionAllowed() { Motion::usePreference(nullptr); }
     MotionAllowed(const MotionAllowed&) = delete;
     MotionAllowed& operator=(const MotionAllowed&) = delete;
+    void reduce() { preference_.set(true); }
 
   private:
     FixedMotionPreference preference_{false};
@@ -339,6 +340,74 @@ TEST_F(TileWidgetsTest, WaveformRepaintsOnlyTheArtwork) {
     harness.monitors->nowPlaying(track);
     runEventsFor(5);
     EXPECT_FALSE(strip->symbolEffectRunning());
+}
+
+// A tile shows what its builder makes of the model whatever the model announced last: motion
+// turned off while a track plays stops the waveform at the model's next change of anything.
+TEST_F(TileWidgetsTest, AnyChangeOfTheModelBringsATileUpToDate) {
+    MotionAllowed motion;
+    model->setNowPlayingEnabled(true);
+    harness.monitors->nowPlaying(
+        NowPlaying{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true});
+    runEventsFor(5);
+    resize();
+    auto* strip = find<NowPlayingStrip>("nowPlayingStrip");
+    ASSERT_TRUE(strip->content()->symbolEffect);
+    ASSERT_TRUE(strip->symbolEffectRunning());
+    motion.reduce();
+    model->tick();
+    EXPECT_FALSE(strip->content()->symbolEffect);
+    EXPECT_FALSE(strip->symbolEffectRunning());
+}
+
+// The demo's workspace with motion reduced: nothing on it moves by itself.
+class StillWorkspace : public ExpandedWorkspace {
+  protected:
+    void SetUp() override {
+        Motion::usePreference(&still_);
+        open(true);
+    }
+    void TearDown() override { Motion::usePreference(nullptr); }
+
+  private:
+    FixedMotionPreference still_{true};
+};
+
+// Every view builds its content again at each announcement of the model, and repaints only when
+// what it shows changed: announcing values that stayed the same repaints nothing anywhere.
+TEST_F(StillWorkspace, AnnouncementsOfUnchangedValuesRepaintNothing) {
+    model->setFocusEnabled(true);
+    model->setNowPlayingEnabled(true);
+    harness.monitors->nowPlaying(
+        NowPlaying{"Spotify", "org.mpris.MediaPlayer2.spotify", "Song", "Band", true});
+    runEventsFor(5);
+    resize();
+    ASSERT_TRUE(shows("nowPlayingStrip"));
+    ASSERT_TRUE(shows("budgetStrip"));
+    ASSERT_TRUE(shows("shelf"));
+    // The first paints are done before counting starts.
+    runEventsFor(50);
+    PaintLog log;
+    view->installEventFilter(&log);
+    for (QWidget* widget : view->findChildren<QWidget*>()) {
+        widget->installEventFilter(&log);
+    }
+    model->tick();
+    model->rescan();
+    model->rescanAgents();
+    model->setTrackClaude(model->trackClaude());
+    model->setTrackCodex(model->trackCodex());
+    model->setTrackGemini(model->trackGemini());
+    model->setBudgetUSD(model->budgetUSD());
+    model->setMinutes(model->minutes());
+    model->setShelf(model->shelf());
+    model->setPanelTheme(model->theme());
+    runEventsFor(100);
+    EXPECT_TRUE(log.rects.empty()) << log.rects.size() << " repaints";
+
+    // A change that shows is seen.
+    model->setPanelTheme(PanelTheme::graphite);
+    EXPECT_TRUE(runEventsUntil([&] { return !log.rects.empty(); }));
 }
 
 // Today's tokens in the hundreds of millions.

@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "panel/workspace/WorkspaceLayout.h"
@@ -128,6 +130,17 @@ std::string shownRows(const WorkspaceLayout& layout) {
         }
     }
     return names;
+}
+
+// The count of rows covers every row: each place below it has a name of its own, none lies past it.
+TEST(WorkspaceLayout, RowCountCoversEveryRow) {
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < kWorkspaceRowCount; ++i) {
+        const std::string_view name = rowName(static_cast<WorkspaceRow>(i));
+        EXPECT_TRUE(name.starts_with("row.")) << i;
+        EXPECT_TRUE(names.insert(name).second) << name;
+    }
+    EXPECT_TRUE(rowName(static_cast<WorkspaceRow>(kWorkspaceRowCount)).empty());
 }
 
 TEST(WorkspaceLayout, RowsFollowTheirConditionsInColumnOrder) {
