@@ -5,6 +5,7 @@
 
 #include "core/Budget.h"
 #include "core/Calendar.h"
+#include "core/StoredSettings.h"
 #include "core/Time.h"
 #include "model/AppModel.h"
 #include "monitors/UsageSnapshot.h"
@@ -15,10 +16,10 @@ namespace orlavo {
 struct BudgetStripInputs {
     const UsageSnapshot& usage;
     // A negative or not-a-number amount counts as no budget.
-    double budgetUSD = 0;
+    double budgetUSD = StoredSettings::budgetUSD.initial;
     TimePoint now;
     const Calendar& calendar;
-    bool trackCodex = true;
+    bool trackCodex = StoredSettings::trackCodex.initial;
     // Any limit window listed in the quota strip.
     bool quotas = false;
 };

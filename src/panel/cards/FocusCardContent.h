@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/FocusClock.h"
+#include "core/StoredSettings.h"
 #include "core/Time.h"
 
 namespace orlavo {
@@ -14,7 +15,7 @@ class AppModel;
 struct FocusCardInputs {
     FocusClock clock;
     // The chosen session length.
-    double minutes = 25;
+    double minutes = StoredSettings::minutes.initial;
     // The model's clock.
     TimePoint now;
     // The remaining focus time, "10:00".

@@ -9,6 +9,7 @@
 #include "core/BatteryState.h"
 #include "core/FocusClock.h"
 #include "core/QuotaWindow.h"
+#include "core/StoredSettings.h"
 #include "core/Time.h"
 #include "model/AppModel.h"
 #include "monitors/Meeting.h"
@@ -33,9 +34,9 @@ struct CompactInputs {
     std::optional<Meeting> nextMeeting;
     int attention = 0;
     std::optional<Quota> limitAlert;
-    bool micIndicator = true;
+    bool micIndicator = StoredSettings::micIndicator.initial;
     bool micLive = false;
-    bool showBattery = true;
+    bool showBattery = StoredSettings::showBattery.initial;
     std::optional<BatteryState> battery;
     FocusClock::Phase focus = FocusClock::Phase::idle;
     // The focus countdown, "24:59".

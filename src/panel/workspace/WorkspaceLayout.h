@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 #include "core/OLEDCare.h"
 #include "core/PanelTheme.h"
+#include "core/StoredSettings.h"
 
 namespace orlavo {
 
@@ -40,16 +41,16 @@ std::string_view rowName(WorkspaceRow row);
 // The model values the workspace is laid out from.
 struct WorkspaceInputs {
     bool expanded = false;
-    bool island = true;
+    bool island = StoredSettings::island.initial;
     double topBand = 37;
     bool onboarded = false;
     PanelTheme theme = PanelTheme::midnight;
     // Nothing means: follow the system.
     std::optional<Appearance> scheme;
     Appearance system = Appearance::light;
-    bool micIndicator = true;
+    bool micIndicator = StoredSettings::micIndicator.initial;
     bool micLive = false;
-    bool showBattery = true;
+    bool showBattery = StoredSettings::showBattery.initial;
     bool battery = false;
     bool needsMove = false;
     bool limitAlert = false;
