@@ -593,10 +593,10 @@ class UsageCorpus {
                usage + "}}";
     }
 
-    // The lines of a rollout after its first, stamped again a millisecond apart from `at`, as a fork
-    // or a resume copies them: without the usage records, which mark a thread's own responses.
-    // `at` ends after the last.
-    static std::string restamped(const std::string& bytes, TimePoint& at) {
+    // The lines of a rollout after its first, as a fork or a resume copies them: without the usage
+    // records, which mark a thread's own responses, and, with `at`, stamped again a millisecond
+    // apart from it (`at` then ends after the last).
+    static std::string copiedHistory(const std::string& bytes, TimePoint* at = nullptr) {
         std::string copy;
         copy.reserve(bytes.size());
         const std::string prefix = R"({"timestamp":")";
@@ -608,11 +608,11 @@ class UsageCorpus {
             if (line.find(R"("type":"token_usage_record")") != std::string::npos) {
                 continue;
             }
-            if (line.starts_with(prefix)) {
-                line.replace(prefix.size(), 24, test::isoTime(at));
+            if (at && line.starts_with(prefix)) {
+                line.replace(prefix.size(), 24, test::isoTime(*at));
+                *at += std::chrono::milliseconds(1);
             }
             copy += line;
-            at += std::chrono::milliseconds(1);
         }
         return copy;
     }
@@ -653,6 +653,16 @@ class UsageCorpus {
         return session;
     }
 
+    // Turns of a rollout's own, its running total going on from `from`.
+    void ownTurns(Session& session, std::int64_t from, std::size_t turns) {
+        codexTotal_ = from;
+        for (; turns > 0; --turns) {
+            codexTurnLines(session);
+        }
+        session.last = session.at;
+        session.total = codexTotal_;
+    }
+
     // A subagent the session spawned before it ended: a newer build's starts with its parent's
     // total at one instant and marks its responses with usage records; an older build's counts
     // from zero.
@@ -669,16 +679,10 @@ class UsageCorpus {
             codexEvent(agent, "turn_context", R"({"cwd":"/home/dev/project","model":"gpt-5-codex"})");
         if (newer) {
             agent.bytes += codexEvent(agent, "event_msg", codexTotals(parent.total));
-            codexTotal_ = parent.total;
         } else {
             advance(agent, 1);
-            codexTotal_ = 0;
         }
-        for (std::size_t turn = between(1, 6); turn > 0; --turn) {
-            codexTurnLines(agent);
-        }
-        agent.last = agent.at;
-        agent.total = codexTotal_;
+        ownTurns(agent, newer ? parent.total : 0, between(1, 6));
         return agent;
     }
 
@@ -697,14 +701,9 @@ class UsageCorpus {
             meta.replace(14, 24, test::isoTime(fork.at + std::chrono::milliseconds(1)));
             fork.bytes += meta;
         }
-        fork.bytes += restamped(parent.bytes, copied);
+        fork.bytes += copiedHistory(parent.bytes, &copied);
         fork.at = copied + std::chrono::seconds(2);
-        codexTotal_ = parent.total;
-        for (std::size_t turn = between(1, 8); turn > 0; --turn) {
-            codexTurnLines(fork);
-        }
-        fork.last = fork.at;
-        fork.total = codexTotal_;
+        ownTurns(fork, parent.total, between(1, 8));
         return fork;
     }
 
@@ -717,14 +716,9 @@ class UsageCorpus {
         session.records = earlier.records;
         codexRollout(home, session);
         TimePoint copied = at + std::chrono::milliseconds(100);
-        session.bytes += restamped(earlier.bytes, copied);
+        session.bytes += copiedHistory(earlier.bytes, &copied);
         session.at = copied + std::chrono::seconds(3);
-        codexTotal_ = earlier.total;
-        for (std::size_t turn = between(1, 10); turn > 0; --turn) {
-            codexTurnLines(session);
-        }
-        session.last = session.at;
-        session.total = codexTotal_;
+        ownTurns(session, earlier.total, between(1, 10));
         return session;
     }
 
@@ -738,23 +732,9 @@ class UsageCorpus {
         session.records = earlier.records;
         codexRollout(home, session);
         if (chance(0.5)) {
-            // Copied history carries no usage records.
-            std::size_t start = earlier.bytes.find('\n') + 1;
-            while (start < earlier.bytes.size()) {
-                const std::size_t end = earlier.bytes.find('\n', start) + 1;
-                const std::string_view line = std::string_view(earlier.bytes).substr(start, end - start);
-                if (line.find(R"("type":"token_usage_record")") == std::string_view::npos) {
-                    session.bytes += line;
-                }
-                start = end;
-            }
+            session.bytes += copiedHistory(earlier.bytes);
         }
-        codexTotal_ = earlier.total;
-        for (std::size_t turn = between(3, 30); turn > 0; --turn) {
-            codexTurnLines(session);
-        }
-        session.last = session.at;
-        session.total = codexTotal_;
+        ownTurns(session, earlier.total, between(3, 30));
         return session;
     }
 
