@@ -205,6 +205,19 @@ class PanelDesktop : public ::testing::Test {
         return keys;
     }
 
+    // The settings window once it has come up with the keyboard; nothing when it doesn't.
+    std::optional<WindowId> focusedSettings() {
+        std::optional<WindowId> settings;
+        DesktopSession::waitUntil([&] {
+            const auto windows = session().windowsOf(panel_, "^Orlavo Settings$");
+            if (!windows.empty() && session().focusedWindow() == windows.front()) {
+                settings = windows.front();
+            }
+            return settings.has_value();
+        });
+        return settings;
+    }
+
     // Types one character and waits for the stand-in to log it.
     bool standInReceives(const std::string& key) {
         session().key(key);
@@ -732,14 +745,8 @@ TEST_F(PanelDesktop, TheCollapseButtonGivesTheKeysToTheWindowUsedLast) {
     ASSERT_TRUE(openByClick());
     const QPoint gear = headerButton(panelInfo(), 1);
     session().clickAt(gear.x(), gear.y());
-    std::optional<WindowId> settings;
-    ASSERT_TRUE(DesktopSession::waitUntil([&] {
-        const auto windows = session().windowsOf(panel_, "^Orlavo Settings$");
-        if (!windows.empty() && session().focusedWindow() == windows.front()) {
-            settings = windows.front();
-        }
-        return settings.has_value();
-    })) << "the gear did not bring up the settings window";
+    const std::optional<WindowId> settings = focusedSettings();
+    ASSERT_TRUE(settings) << "the gear did not bring up the settings window";
     // The gear collapsed the panel; opened again, it gives the keys back to the settings window.
     ASSERT_TRUE(waitForPanel(collapsedIsland)) << "the gear left the panel open";
     ASSERT_TRUE(openByClick());
@@ -787,14 +794,8 @@ TEST_F(PanelDesktop, KeyboardAloneOpensTheSettingsAndStartsTheFocusTimer) {
         session().key("Tab");
         shoot(look.screenshot + "-gear");
         session().key("Return");
-        std::optional<WindowId> settings;
-        ASSERT_TRUE(DesktopSession::waitUntil([&] {
-            const auto windows = session().windowsOf(panel_, "^Orlavo Settings$");
-            if (!windows.empty() && session().focusedWindow() == windows.front()) {
-                settings = windows.front();
-            }
-            return settings.has_value();
-        })) << "Return on the gear did not bring up the settings window";
+        const std::optional<WindowId> settings = focusedSettings();
+        ASSERT_TRUE(settings) << "Return on the gear did not bring up the settings window";
         ASSERT_TRUE(waitForPanel(collapsedIsland));
 
         session().clickAt(kScreenWidth / 2, 10);
