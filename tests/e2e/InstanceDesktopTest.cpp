@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -250,7 +251,8 @@ TEST_F(MixedDesktop, ALaunchWithASessionBusFindsACopyStartedWithout) {
 // Without a session bus or a runtime folder, another local user who made /tmp/orlavo-<uid> first (a
 // folder, a link or a file) no longer makes every launch start a copy of its own: the socket goes to
 // the cache folder, and nothing is put in the other user's folder. Each program gets a /tmp of its
-// own, which holds only that; the X server is reached through its abstract socket.
+// own, which holds only that (and the checkout, when it lives there); the X server is reached
+// through its abstract socket.
 TEST_F(MixedDesktop, AnotherUsersTemporaryFolderSendsTheSocketToTheCacheFolder) {
     if (::geteuid() != 0 || std::system("unshare --mount true") != 0) {
         GTEST_SKIP() << "needs root and mount namespaces to give the programs a /tmp of their own";
@@ -258,6 +260,21 @@ TEST_F(MixedDesktop, AnotherUsersTemporaryFolderSendsTheSocketToTheCacheFolder) 
     // The session's own folders must not be under the /tmp that is replaced.
     ASSERT_NO_FATAL_FAILURE(startDesktop(Path::socket, {.parent = "/var/tmp"}));
     const std::string own = "/tmp/orlavo-" + std::to_string(::geteuid());
+    // A checkout under /tmp (a CI clone) must stay reachable: the outer /tmp is kept aside and the
+    // checkout's own folder bound back into the new one.
+    std::string keepCheckout;
+    const std::filesystem::path executable = ORLAVO_EXECUTABLE;
+    if (auto part = executable.begin(); executable.is_absolute() && ++part != executable.end() &&
+                                        *part == "tmp" && ++part != executable.end()) {
+        const std::filesystem::path outer = session_->folder() / "outer-tmp";
+        std::filesystem::create_directory(outer);
+        const std::string top = part->string();
+        keepCheckout = "mount --bind /tmp '" + outer.string() + "' && ";
+        keepCheckout += "mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir '/tmp/" + top + "' && ";
+        keepCheckout += "mount --bind '" + (outer / top).string() + "' '/tmp/" + top + "' && ";
+    } else {
+        keepCheckout = "mount -t tmpfs -o mode=1777 tmpfs /tmp && ";
+    }
     const auto madeFirst = [&](const std::string& make) {
         return std::vector<std::string>{"unshare",
                                         "--mount",
@@ -265,8 +282,7 @@ TEST_F(MixedDesktop, AnotherUsersTemporaryFolderSendsTheSocketToTheCacheFolder) 
                                         "private",
                                         "sh",
                                         "-c",
-                                        "mount -t tmpfs -o mode=1777 tmpfs /tmp && " + make +
-                                            " && exec \"$@\"",
+                                        keepCheckout + make + " && exec \"$@\"",
                                         "sh"};
     };
     const std::string foreignFolder = "mkdir " + own + " && chown 65534:65534 " + own;
