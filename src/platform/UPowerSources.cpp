@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace orlavo {
 
@@ -20,6 +21,9 @@ const QString kPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kInterface = QStringLiteral("org.freedesktop.UPower");
 const QString kDeviceInterface = QStringLiteral("org.freedesktop.UPower.Device");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+// UPower's summary of the batteries: it signals every change but is not in the device list, and
+// listing it too would show one battery twice.
+const QString kDisplayDevice = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
 
 // UPower's device kinds and battery states.
 constexpr uint kLinePower = 1;
@@ -55,6 +59,22 @@ bool powersTheComputer(const QVariantMap& device) {
 
 bool isLinePower(const QVariantMap& device) {
     return typedValue<uint>(device, "Type", QMetaType::UInt) == kLinePower;
+}
+
+QDBusMessage enumerateDevices() {
+    return QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
+}
+
+// The device paths of an answer to EnumerateDevices; none for an error or an unlikely long list.
+std::optional<QList<QDBusObjectPath>> listedPaths(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("ao")) {
+        return std::nullopt;
+    }
+    auto paths = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(0));
+    if (paths.size() > kMaxDevices) {
+        return std::nullopt;
+    }
+    return paths;
 }
 
 } // namespace
@@ -122,7 +142,11 @@ class UPowerSources::Devices : public QObject {
         following_ = properties && added && removed;
     }
 
-    // The first answer, waited for: every call together takes until the deadline at most.
+    // The list UPower gave when asked whether it answers, so the first read needn't ask again.
+    void setListed(QDBusMessage reply) { listed_ = std::move(reply); }
+
+    // The first answer, waited for: every call together takes until the deadline at most. What
+    // doesn't answer in time is asked again in the background, so a slow start mends itself.
     void load(std::chrono::steady_clock::time_point deadline) {
         loaded_ = true;
         const auto timeLeft = [&]() -> int {
@@ -130,20 +154,22 @@ class UPowerSources::Devices : public QObject {
                 deadline - std::chrono::steady_clock::now());
             return static_cast<int>(left.count());
         };
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
-        const QDBusMessage list = bus_.call(call, QDBus::Block, std::max(timeLeft(), 1));
-        if (list.type() != QDBusMessage::ReplyMessage || list.signature() != QLatin1String("ao")) {
+        const QDBusMessage list = listed_
+                                      ? *std::exchange(listed_, std::nullopt)
+                                      : bus_.call(enumerateDevices(), QDBus::Block, std::max(timeLeft(), 1));
+        if (list.type() != QDBusMessage::ReplyMessage) {
+            relist();
             return;
         }
-        const auto paths = qdbus_cast<QList<QDBusObjectPath>>(list.arguments().at(0));
-        if (paths.size() > kMaxDevices) {
+        const auto paths = listedPaths(list);
+        if (!paths) {
             return;
         }
-        for (const QDBusObjectPath& path : paths) {
+        for (const QDBusObjectPath& path : *paths) {
             const int left = timeLeft();
             if (left <= 0) {
                 devices_.clear();
+                relist();
                 return;
             }
             const QDBusMessage reply = bus_.call(getAll(path.path()), QDBus::Block, left);
@@ -170,10 +196,13 @@ class UPowerSources::Devices : public QObject {
             return;
         }
         const QString path = message.path();
-        Device* device = find(path);
-        if (!device) {
-            // Missed at the start, or its announcement is still on the way.
-            ask(path);
+        const auto device = find(path);
+        if (device == devices_.end()) {
+            // Missed at the start, or its announcement is still on the way: only what UPower
+            // lists is a device.
+            if (path != kDisplayDevice) {
+                relist();
+            }
             return;
         }
         const QString shownBefore = shownBattery();
@@ -189,14 +218,13 @@ class UPowerSources::Devices : public QObject {
     }
 
     void deviceAdded(const QDBusObjectPath& path) {
-        if (!find(path.path())) {
+        if (find(path.path()) == devices_.end()) {
             ask(path.path());
         }
     }
 
     void deviceRemoved(const QDBusObjectPath& path) {
-        const auto found = std::find_if(devices_.begin(), devices_.end(),
-                                        [&](const Device& device) { return device.path == path.path(); });
+        const auto found = find(path.path());
         if (found == devices_.end()) {
             return;
         }
@@ -220,10 +248,9 @@ class UPowerSources::Devices : public QObject {
         return get;
     }
 
-    Device* find(const QString& path) {
-        const auto found = std::find_if(devices_.begin(), devices_.end(),
-                                        [&](const Device& device) { return device.path == path; });
-        return found == devices_.end() ? nullptr : &*found;
+    std::vector<Device>::iterator find(const QString& path) {
+        return std::find_if(devices_.begin(), devices_.end(),
+                            [&](const Device& device) { return device.path == path; });
     }
 
     // The battery a reading reports: the first battery of the computer with a charge.
@@ -241,6 +268,29 @@ class UPowerSources::Devices : public QObject {
         return isLinePower(device.properties) || device.path == shownBefore || device.path == shownBattery();
     }
 
+    // Asks for UPower's list without waiting, and for every device in it not known yet.
+    void relist() {
+        if (relisting_) {
+            return;
+        }
+        relisting_ = true;
+        auto* watcher = new QDBusPendingCallWatcher(
+            bus_.asyncCall(enumerateDevices(), static_cast<int>(timeout_.count())), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            relisting_ = false;
+            const auto paths = listedPaths(watcher->reply());
+            if (!paths) {
+                return;
+            }
+            for (const QDBusObjectPath& path : *paths) {
+                if (find(path.path()) == devices_.end()) {
+                    ask(path.path());
+                }
+            }
+        });
+    }
+
     // Asks for one device's properties without waiting; a new device goes last, as in UPower's list.
     void ask(const QString& path) {
         if (devices_.size() >= static_cast<std::size_t>(kMaxDevices) || !asking_.insert(path).second) {
@@ -256,10 +306,10 @@ class UPowerSources::Devices : public QObject {
                 return;
             }
             const QString shownBefore = shownBattery();
-            Device* device = find(path);
-            if (!device) {
+            auto device = find(path);
+            if (device == devices_.end()) {
                 devices_.push_back({path, {}});
-                device = &devices_.back();
+                device = std::prev(devices_.end());
             }
             device->properties = qdbus_cast<QVariantMap>(reply.arguments().at(0));
             if (concerns(*device, shownBefore)) {
@@ -287,7 +337,9 @@ class UPowerSources::Devices : public QObject {
     std::chrono::milliseconds timeout_;
     std::vector<Device> devices_;
     std::set<QString> asking_;
+    std::optional<QDBusMessage> listed_;
     std::function<void()> changed_;
+    bool relisting_ = false;
     bool loaded_ = false;
     bool subscribed_ = false;
     bool following_ = false;
@@ -302,10 +354,14 @@ UPowerSources::~UPowerSources() = default;
 bool UPowerSources::answers() {
     // The read that follows shares this call's time, so asking first costs no extra wait.
     sharedDeadline_ = std::chrono::steady_clock::now() + timeout_;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("EnumerateDevices"));
-    const QDBusMessage reply = devices_->bus().call(call, QDBus::Block, static_cast<int>(timeout_.count()));
-    return reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("ao");
+    QDBusMessage reply =
+        devices_->bus().call(enumerateDevices(), QDBus::Block, static_cast<int>(timeout_.count()));
+    const bool answered =
+        reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("ao");
+    if (!devices_->loaded()) {
+        devices_->setListed(std::move(reply));
+    }
+    return answered;
 }
 
 std::vector<PowerSourceDescription> UPowerSources::read() {

@@ -167,3 +167,43 @@ TEST_F(UPowerSourcesTest, ABatteryAddedIsAskedForWithoutWaiting) {
     ASSERT_TRUE(spinUntil([&] { return changes == 1; }));
     EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{64, true, true, 20}));
 }
+
+// UPower's summary device signals every change but is not a device of its list: it never shows as
+// a second battery, even once the real one is gone.
+TEST_F(UPowerSourcesTest, TheSummaryDeviceIsNotABattery) {
+    FakeUPower upower(bus_);
+    upower.setDevices({{kAC, linePower(true)}});
+    upower.setUnlisted({{kDisplayDevice, laptopBattery(99, 2, 9000, 0)}});
+    const QDBusConnection client = bus_.connect(QStringLiteral("client"));
+    UPowerSources sources(client);
+    ASSERT_EQ(BatteryReader::read(sources.read()), std::nullopt);
+    ASSERT_TRUE(sources.watch([] {}));
+    deliverPending(client, client);
+
+    // Answers come in the order asked: once the battery added is in, the summary would be too.
+    upower.setDevices({{kAC, linePower(true)}, {kBAT1, laptopBattery(30, 2, 3600, 0)}});
+    upower.emitPropertiesChanged(kDisplayDevice, {{"Percentage", 99.0}});
+    upower.emitDeviceAdded(kBAT1);
+    ASSERT_TRUE(spinUntil([&] { return !sources.read().empty(); }));
+    EXPECT_EQ(sources.read().size(), 1u);
+    EXPECT_EQ(BatteryReader::read(sources.read()), (BatteryState{30, false, true, 60}));
+}
+
+// Started before UPower answered, the first read finds nothing; the first signal of UPower then
+// brings every device it lists, the adapter too, not only the one that signalled.
+TEST_F(UPowerSourcesTest, AStartWithoutAnAnswerIsMendedByTheFirstSignal) {
+    const QDBusConnection client = bus_.connect(QStringLiteral("client"));
+    UPowerSources sources(client);
+    EXPECT_TRUE(sources.read().empty());
+    int changes = 0;
+    ASSERT_TRUE(sources.watch([&] { ++changes; }));
+    deliverPending(client, client);
+
+    FakeUPower upower(bus_);
+    upower.setDevices({{kAC, linePower(true)}, {kBAT0, laptopBattery(81, 2, 9000, 0)}});
+    upower.emitPropertiesChanged(kBAT0, {{"Percentage", 81.0}});
+    ASSERT_TRUE(spinUntil([&] {
+        return BatteryReader::read(sources.read()) == BatteryState{81, false, true, 150};
+    }));
+    EXPECT_GE(changes, 1);
+}

@@ -80,6 +80,11 @@ class FakeUPower {
                                       return call.createReply(*properties);
                                   }
                               }
+                              for (const auto& [path, properties] : unlisted_) {
+                                  if (path == call.path()) {
+                                      return call.createReply(properties);
+                                  }
+                              }
                               return call.createErrorReply(
                                   QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"), QString());
                           });
@@ -92,6 +97,12 @@ class FakeUPower {
     void setDevices(std::vector<std::pair<QString, std::optional<QVariantMap>>> devices) {
         std::lock_guard lock(mutex_);
         devices_ = std::move(devices);
+    }
+
+    // Devices that answer for their properties but are not in the device list.
+    void setUnlisted(std::vector<std::pair<QString, QVariantMap>> devices) {
+        std::lock_guard lock(mutex_);
+        unlisted_ = std::move(devices);
     }
 
     // From now on no call gets an answer; signals still go out.
@@ -126,12 +137,14 @@ class FakeUPower {
     FakeBusObject deviceObjects_;
     std::mutex mutex_;
     std::vector<std::pair<QString, std::optional<QVariantMap>>> devices_;
+    std::vector<std::pair<QString, QVariantMap>> unlisted_;
     bool stalled_ = false;
 };
 
 inline const QString kAC = QStringLiteral("/org/freedesktop/UPower/devices/line_power_AC");
 inline const QString kBAT0 = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT0");
 inline const QString kBAT1 = QStringLiteral("/org/freedesktop/UPower/devices/battery_BAT1");
+inline const QString kDisplayDevice = QStringLiteral("/org/freedesktop/UPower/devices/DisplayDevice");
 inline const QString kMouse = QStringLiteral("/org/freedesktop/UPower/devices/mouse_hidpp_battery_0");
 
 } // namespace orlavo::test
