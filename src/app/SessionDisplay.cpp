@@ -18,6 +18,25 @@ std::string withoutScreen(std::string_view display) {
     return std::string(display.substr(0, dot));
 }
 
+// The platform Qt starts on: the first of a ";" list that can start (xcb needs a display;
+// Wayland's own falls back to "wayland-0"), its arguments after a ":" left out. Empty when none
+// is named, none when none can start.
+std::optional<std::string_view> startingPlatform(const char* qtPlatform, const char* display) {
+    std::string_view platforms = isSet(qtPlatform) ? qtPlatform : "";
+    if (platforms.empty()) {
+        return std::string_view();
+    }
+    while (!platforms.empty()) {
+        const std::size_t end = std::min(platforms.find(';'), platforms.size());
+        const std::string_view platform = platforms.substr(0, std::min(platforms.find(':'), end));
+        if (!platform.empty() && (platform != "xcb" || isSet(display))) {
+            return platform;
+        }
+        platforms.remove_prefix(std::min(end + 1, platforms.size()));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> forcedQtPlatform(const char* qtPlatform, const char* sessionType,
@@ -34,15 +53,15 @@ std::optional<std::string> forcedQtPlatform(const char* qtPlatform, const char* 
 }
 
 std::string sessionDisplay(const char* qtPlatform, const char* waylandDisplay, const char* display) {
-    // Qt takes the first of a ";" list, its arguments after a ":".
-    std::string_view platform = isSet(qtPlatform) ? qtPlatform : "";
-    platform = platform.substr(0, platform.find(';'));
-    platform = platform.substr(0, platform.find(':'));
-    if (platform == "xcb" || (platform.empty() && isSet(display))) {
-        return isSet(display) ? withoutScreen(display) : std::string();
+    const std::optional<std::string_view> platform = startingPlatform(qtPlatform, display);
+    if (!platform) {
+        return {};
     }
-    const bool wayland = platform.starts_with("wayland");
-    if (isSet(waylandDisplay) && (wayland || platform.empty())) {
+    if (*platform == "xcb" || (platform->empty() && isSet(display))) {
+        return withoutScreen(display);
+    }
+    const bool wayland = platform->starts_with("wayland");
+    if (isSet(waylandDisplay) && (wayland || platform->empty())) {
         return waylandDisplay;
     }
     if (wayland) {
@@ -55,17 +74,7 @@ bool displayFound(const char* qtPlatform, const char* waylandDisplay, const char
     if (!isSet(qtPlatform)) {
         return isSet(display) || isSet(waylandDisplay);
     }
-    // Qt tries each platform of a ";" list in turn; Wayland's own falls back to "wayland-0".
-    std::string_view platforms = qtPlatform;
-    while (!platforms.empty()) {
-        const std::size_t end = std::min(platforms.find(';'), platforms.size());
-        const std::string_view platform = platforms.substr(0, std::min(platforms.find(':'), end));
-        if (!platform.empty() && (platform != "xcb" || isSet(display))) {
-            return true;
-        }
-        platforms.remove_prefix(std::min(end + 1, platforms.size()));
-    }
-    return false;
+    return startingPlatform(qtPlatform, display).has_value();
 }
 
 } // namespace orlavo

@@ -50,6 +50,7 @@ TEST(SessionDisplay, TheDisplayThePanelShowsOn) {
         {"Wayland chosen", "wayland", "wayland-1", ":0", "wayland-1"},
         {"Wayland chosen without its variable", "wayland-egl", nullptr, ":0", "wayland-0"},
         {"the first of a list, without its arguments", "xcb:nograb;wayland", "wayland-1", ":3", ":3"},
+        {"a list past xcb without a display", "xcb;wayland", "wayland-1", nullptr, "wayland-1"},
         {"offscreen has none", "offscreen", "wayland-0", ":0", ""},
         {"nothing to show on", nullptr, nullptr, nullptr, ""},
         {"xcb without a display", "xcb", nullptr, "", ""},
