@@ -48,10 +48,14 @@ bool openPipe() {
     return true;
 }
 
-// Drops what a handler wrote after the previous object had stopped reading.
-void discardStale() {
+// Reads every signal number waiting in the pipe; without a callback they are dropped.
+void readAll(const std::function<void(int)>& each) {
     unsigned char numbers[16];
-    while (::read(readEnd, numbers, sizeof numbers) > 0) {
+    ssize_t count = 0;
+    while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
+        for (ssize_t i = 0; i < count && each; ++i) {
+            each(numbers[i]);
+        }
     }
 }
 
@@ -62,7 +66,8 @@ TerminationSignals::TerminationSignals(std::function<void(int)> received, QObjec
     if (held || !openPipe()) {
         return;
     }
-    discardStale();
+    // What a handler wrote after the previous object had stopped reading is stale.
+    readAll({});
     struct sigaction action {};
     action.sa_handler = handle;
     sigemptyset(&action.sa_mask);
@@ -87,15 +92,7 @@ TerminationSignals::~TerminationSignals() {
 }
 
 void TerminationSignals::drain() {
-    unsigned char numbers[16];
-    ssize_t count = 0;
-    while ((count = ::read(readEnd, numbers, sizeof numbers)) > 0) {
-        for (ssize_t i = 0; i < count; ++i) {
-            if (received_) {
-                received_(numbers[i]);
-            }
-        }
-    }
+    readAll(received_);
 }
 
 } // namespace orlavo
