@@ -805,11 +805,10 @@ void AppModel::rescan() {
     if (!services_.usageScanner) {
         return;
     }
-    // The running scan's result, if any, is dropped: the waiting one counts.
+    // The running scan's result, if any, is dropped: a new scan follows it when it ends.
     ++usageGeneration_;
     setScanning(true);
     if (usageScanRunning_) {
-        usageScanWaiting_ = true;
         return;
     }
     startUsageScan();
@@ -828,11 +827,9 @@ void AppModel::startUsageScan() {
             this,
             [this, generation, snapshot = std::move(snapshot)]() mutable {
                 usageScanRunning_ = false;
-                if (std::exchange(usageScanWaiting_, false)) {
-                    startUsageScan();
-                }
-                // A newer rescan started meanwhile: its result counts, not this one.
+                // A rescan was asked for meanwhile: its scan counts, not this one.
                 if (generation != usageGeneration_) {
+                    startUsageScan();
                     return;
                 }
                 setUsage(std::move(snapshot));

@@ -395,12 +395,12 @@ class AppModel : public QObject {
     // When the oldest change not yet written was made.
     std::optional<TimePoint> firstUnsaved_;
     std::optional<UserDefaults::Problem::Kind> settingsProblem_;
-    // Only the newest usage scan may publish; each rescan takes the next number.
+    // Only the newest usage scan may publish; each rescan takes the next number. A running scan
+    // whose number is no longer the newest is followed by one more scan when it ends.
     std::uint64_t usageGeneration_ = 0;
     // At most one scan of each kind runs and at most one waits behind it: a rescan asked for while
     // one runs is folded into the waiting one, so timer ticks and wake-ups never pile up scans.
     bool usageScanRunning_ = false;
-    bool usageScanWaiting_ = false;
     bool agentScanRunning_ = false;
     bool agentScanWaiting_ = false;
     // One worker thread per scanner, each at background priority; declared last so they stop
