@@ -114,12 +114,13 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
 
     rebuild();
     files_->request(model_.shelf());
+    // Of the model the card reads only the shelf: the theme comes with the view context's change and
+    // the ticks of the clock, twice a second, leave it alone.
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field != AppModel::Field::shelf) {
-            rebuild();
             return;
         }
-        // Only a change of the shelf itself forgets the files of removed items and looks again.
+        // A change of the shelf forgets the files of removed items and looks again.
         std::erase_if(known_, [this](const auto& entry) {
             return std::none_of(model_.shelf().begin(), model_.shelf().end(),
                                 [&](const ShelfItem& item) { return item.id == entry.first; });
