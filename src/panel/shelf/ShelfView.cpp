@@ -72,10 +72,8 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(static_cast<int>(ShelfContent::kSpacing));
 
-    // The symbol and "SHELF" are painted by the card; the row holds their room and "Clear".
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addStretch(1);
+    // The symbol and "SHELF" are painted by the card over the header's room; "Clear" is placed on it
+    // by resizeEvent.
     auto* clear = new TextButton(qt(content_.clearLabel), TextStyles::caption(), ColorRole::secondary,
                                  Qt::AlignRight, this);
     clear->setObjectName(QStringLiteral("shelfClear"));
@@ -85,7 +83,6 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
     const QFontMetricsF headerMetrics(headerFont());
     auto* headerRoom = new QWidget(this);
     headerRoom->setFixedHeight(static_cast<int>(std::ceil(headerMetrics.height())));
-    headerRoom->setLayout(header);
     column->addWidget(headerRoom);
     clear_->raise();
 
