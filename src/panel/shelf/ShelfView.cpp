@@ -245,7 +245,7 @@ void ShelfView::setPreview(std::optional<std::filesystem::path> file) {
 // "Clear" at the header's trailing end, its ring's room around its text.
 void ShelfView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize text = static_cast<TextButton*>(clear_)->textSize();
+    const QSize text = clear_->textSize();
     const double padding = ShelfContent::kPadding;
     const double header = QFontMetricsF(headerFont()).height();
     const QPoint at(static_cast<int>(width() - padding) - text.width(),
