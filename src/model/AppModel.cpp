@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include "core/PanelGeometry.h"
+#include "platform/BookmarkResolver.h"
 #include "platform/FileBookmark.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsDefaults.h"

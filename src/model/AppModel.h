@@ -30,13 +30,14 @@
 #include "monitors/MicMonitor.h"
 #include "monitors/NowPlayingMonitor.h"
 #include "monitors/UsageScanner.h"
-#include "platform/BookmarkResolver.h"
 #include "platform/UserDefaults.h"
 
 class QScreen;
 class QTimer;
 
 namespace orlavo {
+
+class BookmarkResolver;
 
 // The platform colour a limit window is tinted with; the views hold the palette.
 enum class Tint { orange, red };
