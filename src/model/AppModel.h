@@ -253,9 +253,11 @@ class AppModel : public QObject {
     // The collapsed pill's natural width, counted as at least 268; the placement keeps it within
     // the screen. Repositions when it changes.
     void setMeasuredPillWidth(double points);
-    // The current time and calendar, for the panel's buttons and the budget's month.
+    // The current time, for the panel's buttons.
     TimePoint currentTime() const;
-    Calendar calendar() const;
+    // The user's calendar, for the budget's month: read again at each rescan, not at each question,
+    // as finding the system's zone reads the file system.
+    const Calendar& calendar() const { return calendar_; }
     std::vector<Quota> quotas() const;
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
@@ -319,6 +321,8 @@ class AppModel : public QObject {
     // Start a scan on the scanner's thread with the current time; the one waiting, if any, starts
     // when it ends.
     void startUsageScan();
+    // The user's calendar as the system gives it now.
+    void readCalendar();
     void startAgentScan();
     void setUsage(UsageSnapshot value);
     void setScanning(bool value);
@@ -338,6 +342,7 @@ class AppModel : public QObject {
     bool expanded_ = false;
     FocusClock clock_;
     TimePoint now_;
+    Calendar calendar_ = Calendar::utc();
     QList<QPointer<QScreen>> screens_;
     bool hoverOpen_ = StoredSettings::hoverOpen.initial;
     bool fullscreen_ = StoredSettings::fullscreen.initial;
