@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include "core/PanelGeometry.h"
+#include "platform/BookmarkResolver.h"
 #include "platform/FileBookmark.h"
 #include "platform/ProcessInfo.h"
 #include "platform/SettingsDefaults.h"
@@ -175,6 +176,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), servic
     // The fixed parts first: the clock, the screens and where the program runs, which loading
     // and the timers read.
     now_ = services_.clock();
+    readCalendar();
     if (services_.screens) {
         setScreens(services_.screens());
     }
@@ -699,10 +701,6 @@ TimePoint AppModel::currentTime() const {
     return services_.clock();
 }
 
-Calendar AppModel::calendar() const {
-    return services_.calendar ? services_.calendar() : Calendar::utc();
-}
-
 Size AppModel::panelSize() const {
     if (!expanded_) {
         if (!island_) {
@@ -793,7 +791,13 @@ std::string AppModel::countdown() const {
 
 // Refreshing.
 
+void AppModel::readCalendar() {
+    calendar_ = services_.calendar ? services_.calendar() : Calendar::utc();
+}
+
 void AppModel::rescan() {
+    // The zone may have changed since: the next scan buckets its days in the new one.
+    readCalendar();
     if (demo_) {
         publishUsage(sampleUsage(services_.clock()));
         return;
@@ -805,11 +809,10 @@ void AppModel::rescan() {
     if (!services_.usageScanner) {
         return;
     }
-    // The running scan's result, if any, is dropped: the waiting one counts.
+    // The running scan's result, if any, is dropped: a new scan follows it when it ends.
     ++usageGeneration_;
     setScanning(true);
     if (usageScanRunning_) {
-        usageScanWaiting_ = true;
         return;
     }
     startUsageScan();
@@ -818,7 +821,7 @@ void AppModel::rescan() {
 void AppModel::startUsageScan() {
     usageScanRunning_ = true;
     const std::uint64_t generation = usageGeneration_;
-    const Calendar calendar = services_.calendar ? services_.calendar() : Calendar::utc();
+    const Calendar calendar = calendar_;
     const TimePoint now = services_.clock();
     UsageSource* scanner = services_.usageScanner.get();
     usageThread_.start([this, scanner, generation, calendar, now] {
@@ -828,11 +831,9 @@ void AppModel::startUsageScan() {
             this,
             [this, generation, snapshot = std::move(snapshot)]() mutable {
                 usageScanRunning_ = false;
-                if (std::exchange(usageScanWaiting_, false)) {
-                    startUsageScan();
-                }
-                // A newer rescan started meanwhile: its result counts, not this one.
+                // A rescan was asked for meanwhile: its scan counts, not this one.
                 if (generation != usageGeneration_) {
+                    startUsageScan();
                     return;
                 }
                 setUsage(std::move(snapshot));

@@ -30,13 +30,14 @@
 #include "monitors/MicMonitor.h"
 #include "monitors/NowPlayingMonitor.h"
 #include "monitors/UsageScanner.h"
-#include "platform/BookmarkResolver.h"
 #include "platform/UserDefaults.h"
 
 class QScreen;
 class QTimer;
 
 namespace orlavo {
+
+class BookmarkResolver;
 
 // The platform colour a limit window is tinted with; the views hold the palette.
 enum class Tint { orange, red };
@@ -252,9 +253,11 @@ class AppModel : public QObject {
     // The collapsed pill's natural width, counted as at least 268; the placement keeps it within
     // the screen. Repositions when it changes.
     void setMeasuredPillWidth(double points);
-    // The current time and calendar, for the panel's buttons and the budget's month.
+    // The current time, for the panel's buttons.
     TimePoint currentTime() const;
-    Calendar calendar() const;
+    // The user's calendar, for the budget's month: read again at each rescan, not at each question,
+    // as finding the system's zone reads the file system.
+    const Calendar& calendar() const { return calendar_; }
     std::vector<Quota> quotas() const;
     std::optional<Quota> limitAlert() const;
     // The focus countdown, "25:00".
@@ -318,6 +321,8 @@ class AppModel : public QObject {
     // Start a scan on the scanner's thread with the current time; the one waiting, if any, starts
     // when it ends.
     void startUsageScan();
+    // The user's calendar as the system gives it now.
+    void readCalendar();
     void startAgentScan();
     void setUsage(UsageSnapshot value);
     void setScanning(bool value);
@@ -337,6 +342,7 @@ class AppModel : public QObject {
     bool expanded_ = false;
     FocusClock clock_;
     TimePoint now_;
+    Calendar calendar_ = Calendar::utc();
     QList<QPointer<QScreen>> screens_;
     bool hoverOpen_ = StoredSettings::hoverOpen.initial;
     bool fullscreen_ = StoredSettings::fullscreen.initial;
@@ -395,12 +401,12 @@ class AppModel : public QObject {
     // When the oldest change not yet written was made.
     std::optional<TimePoint> firstUnsaved_;
     std::optional<UserDefaults::Problem::Kind> settingsProblem_;
-    // Only the newest usage scan may publish; each rescan takes the next number.
+    // Only the newest usage scan may publish; each rescan takes the next number. A running scan
+    // whose number is no longer the newest is followed by one more scan when it ends.
     std::uint64_t usageGeneration_ = 0;
     // At most one scan of each kind runs and at most one waits behind it: a rescan asked for while
     // one runs is folded into the waiting one, so timer ticks and wake-ups never pile up scans.
     bool usageScanRunning_ = false;
-    bool usageScanWaiting_ = false;
     bool agentScanRunning_ = false;
     bool agentScanWaiting_ = false;
     // One worker thread per scanner, each at background priority; declared last so they stop

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "panel/controls/KeyboardFocus.h"
 #include "panel/controls/Symbols.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
@@ -83,7 +84,7 @@ void SwitchControl::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Theme::withOpacity(on, 0.6), 2));
+        painter.setPen(QPen(Theme::withOpacity(on, KeyboardFocus::kRingOpacity), KeyboardFocus::kRingWidth));
         painter.drawRoundedRect(track, radius, radius);
     }
 }

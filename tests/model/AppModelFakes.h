@@ -178,7 +178,10 @@ class ModelHarness {
         AppModel::Services services;
         services.defaults = otherStore_ ? std::move(otherStore_) : std::move(store_);
         services.clock = [this] { return current; };
-        services.calendar = [] { return Calendar::utc(); };
+        services.calendar = [this] {
+            ++calendarReads;
+            return Calendar::utc();
+        };
         services.usageScanner = std::make_unique<FakeUsageSource>(usage, std::this_thread::get_id());
         services.agentScanner = std::make_unique<FakeAgentSource>(agents, std::this_thread::get_id());
         services.batteryMonitor = [log = monitors](BatteryMonitor::OnChange onChange) {
@@ -255,6 +258,8 @@ class ModelHarness {
     std::shared_ptr<MonitorLog> monitors = std::make_shared<MonitorLog>();
     std::unique_ptr<AppModel> model;
     int repositions = 0;
+    // How often the model asked for the user's calendar.
+    int calendarReads = 0;
     std::vector<AppModel::Field> announced;
 };
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include "panel/controls/Symbols.h"
-#include "panel/controls/TextButton.h"
 #include "panel/controls/TextStyles.h"
 #include "panel/controls/Theme.h"
 #include "panel/controls/ViewContext.h"
@@ -71,7 +69,7 @@ void BudgetStrip::rebuild() {
     content_ = std::move(next);
     setAccessibleName(qt(content_.accessibleName));
     setBudget_->setVisible(content_.setBudget);
-    const QSize text = static_cast<TextButton*>(setBudget_)->textSize();
+    const QSize text = setBudget_->textSize();
     const int pad = static_cast<int>(BudgetStripContent::kPadding);
     setBudget_->setGeometry(TextButton::around(
         QRect(QPoint(width() - pad - text.width(), height() - pad - text.height()), text)));
@@ -131,16 +129,16 @@ void BudgetStrip::paintEvent(QPaintEvent* event) {
     painter.drawRoundedRect(fillRect, bar / 2, bar / 2);
     y += bar + BudgetStripContent::kSpacing;
 
-    const auto* button = static_cast<TextButton*>(setBudget_);
-    const double buttonRoom = button->isVisible() ? button->textSize().width() + 4 : 0;
+    const bool button = setBudget_->isVisible();
+    const QSize text = button ? setBudget_->textSize() : QSize();
+    const double buttonRoom = button ? text.width() + 4 : 0;
     painter.setFont(detail);
     painter.setPen(Theme::secondary().resolve(appearance));
     const QString line = detailMetrics.elidedText(qt(content_.detail), Qt::ElideRight, w - buttonRoom);
     painter.drawText(QRectF(pad, y, w - buttonRoom, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      line);
-    if (button->isVisible()) {
+    if (button) {
         // The text where the detail line is; its ring's room lies around it.
-        const QSize text = button->textSize();
         const QRect place = TextButton::around(
             QRect(QPoint(static_cast<int>(width() - pad - text.width()), static_cast<int>(y)), text));
         if (setBudget_->geometry() != place) {

@@ -3,8 +3,7 @@
 #include "model/AppModel.h"
 #include "panel/cards/BudgetStripContent.h"
 #include "panel/cards/CardFrame.h"
-
-class QAbstractButton;
+#include "panel/controls/TextButton.h"
 
 namespace orlavo {
 
@@ -25,7 +24,7 @@ class BudgetStrip : public CardFrame {
     AppModel& model_;
     BudgetStripContent content_;
     bool built_ = false;
-    QAbstractButton* setBudget_ = nullptr;
+    TextButton* setBudget_ = nullptr;
 };
 
 } // namespace orlavo

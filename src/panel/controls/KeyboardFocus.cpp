@@ -23,9 +23,13 @@ void paintRing(QPainter& painter, const QRectF& outline, double radius, Appearan
     painter.restore();
 }
 
+bool isPlain(const QKeyEvent& event) {
+    return (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool isReturn(const QKeyEvent& event) {
-    const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain && !event.isAutoRepeat() && (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
+    return isPlain(event) && !event.isAutoRepeat() &&
+           (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter);
 }
 
 bool clickOnReturn(QAbstractButton& button, QKeyEvent& event) {

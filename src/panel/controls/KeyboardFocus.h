@@ -24,6 +24,8 @@ constexpr QMargins kTextMargins{8, 4, 8, 4};
 
 // Rings `outline` along the inside of its edge, with corners of `radius`.
 void paintRing(QPainter& painter, const QRectF& outline, double radius, Appearance appearance);
+// A key pressed with no modifier but the keypad's.
+bool isPlain(const QKeyEvent& event);
 // Return or Enter, pressed once (not held), with no modifier but the keypad's.
 bool isReturn(const QKeyEvent& event);
 // A Return on the button clicks it; true when the key was taken.

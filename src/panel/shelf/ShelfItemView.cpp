@@ -135,8 +135,8 @@ void ShelfItemView::focusInEvent(QFocusEvent* event) {
 
 // Space and Return open the file, as a double-click does, once it is found still there.
 void ShelfItemView::keyPressEvent(QKeyEvent* event) {
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (KeyboardFocus::isReturn(*event) || (plain && event->key() == Qt::Key_Space)) {
+    if (KeyboardFocus::isReturn(*event) ||
+        (KeyboardFocus::isPlain(*event) && event->key() == Qt::Key_Space)) {
         event->accept();
         if (!event->isAutoRepeat()) {
             shelf_.recheck(content_.item, ShelfItemHost::Then::open);

@@ -72,10 +72,8 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(static_cast<int>(ShelfContent::kSpacing));
 
-    // The symbol and "SHELF" are painted by the card; the row holds their room and "Clear".
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addStretch(1);
+    // The symbol and "SHELF" are painted by the card over the header's room; "Clear" is placed on it
+    // by resizeEvent.
     auto* clear = new TextButton(qt(content_.clearLabel), TextStyles::caption(), ColorRole::secondary,
                                  Qt::AlignRight, this);
     clear->setObjectName(QStringLiteral("shelfClear"));
@@ -85,7 +83,6 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
     const QFontMetricsF headerMetrics(headerFont());
     auto* headerRoom = new QWidget(this);
     headerRoom->setFixedHeight(static_cast<int>(std::ceil(headerMetrics.height())));
-    headerRoom->setLayout(header);
     column->addWidget(headerRoom);
     clear_->raise();
 
@@ -114,12 +111,13 @@ ShelfView::ShelfView(AppModel& model, QWidget* parent, ShelfFiles::Resolver reso
 
     rebuild();
     files_->request(model_.shelf());
+    // Of the model the card reads only the shelf: the theme comes with the view context's change and
+    // the ticks of the clock, twice a second, leave it alone.
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field != AppModel::Field::shelf) {
-            rebuild();
             return;
         }
-        // Only a change of the shelf itself forgets the files of removed items and looks again.
+        // A change of the shelf forgets the files of removed items and looks again.
         std::erase_if(known_, [this](const auto& entry) {
             return std::none_of(model_.shelf().begin(), model_.shelf().end(),
                                 [&](const ShelfItem& item) { return item.id == entry.first; });
@@ -247,7 +245,7 @@ void ShelfView::setPreview(std::optional<std::filesystem::path> file) {
 // "Clear" at the header's trailing end, its ring's room around its text.
 void ShelfView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const QSize text = static_cast<TextButton*>(clear_)->textSize();
+    const QSize text = clear_->textSize();
     const double padding = ShelfContent::kPadding;
     const double header = QFontMetricsF(headerFont()).height();
     const QPoint at(static_cast<int>(width() - padding) - text.width(),

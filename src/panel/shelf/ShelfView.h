@@ -10,12 +10,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "panel/controls/TextButton.h"
 #include "panel/shelf/PreviewWindow.h"
 #include "panel/shelf/ShelfContent.h"
 #include "panel/shelf/ShelfFiles.h"
 #include "panel/shelf/ShelfItemHost.h"
 
-class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
 class QVariantAnimation;
@@ -92,7 +92,7 @@ class ShelfView : public ShelfItemHost {
     QVariantAnimation* highlighting_ = nullptr;
     std::optional<std::filesystem::path> preview_;
     QPointer<PreviewWindow> previewWindow_;
-    QAbstractButton* clear_ = nullptr;
+    TextButton* clear_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* row_ = nullptr;
     QHBoxLayout* rowLayout_ = nullptr;

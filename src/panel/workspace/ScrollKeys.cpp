@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 
+#include "panel/controls/KeyboardFocus.h"
 #include "panel/workspace/Slide.h"
 
 namespace orlavo::workspace {
@@ -16,8 +17,7 @@ bool ScrollKeys::eventFilter(QObject*, QEvent* event) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    return plain && expanded_() && slide_->scrollKey(key->key());
+    return KeyboardFocus::isPlain(*key) && expanded_() && slide_->scrollKey(key->key());
 }
 
 } // namespace orlavo::workspace

@@ -644,19 +644,24 @@ QRectF WorkspaceView::readingPlace(const QWidget* widget) const {
     return {QPointF(at), QSizeF(widget->size())};
 }
 
-std::vector<QWidget*> WorkspaceView::keyboardControls() const {
+bool WorkspaceView::takesTab(const QWidget* widget) const {
+    return (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled() && widget->isVisibleTo(this);
+}
+
+std::vector<QWidget*> WorkspaceView::keyboardControls(const QWidget* focused) const {
     if (layout_.form != PanelForm::expanded) {
         return {};
     }
     std::vector<QWidget*> controls;
     std::vector<QRectF> places;
     for (QWidget* child : expanded_->findChildren<QWidget*>()) {
-        if ((child->focusPolicy() & Qt::TabFocus) != 0 && child->isEnabled() && child->isVisibleTo(this)) {
+        if (child == focused || takesTab(child)) {
             controls.push_back(child);
             places.push_back(readingPlace(child));
         }
     }
     std::vector<QWidget*> ordered;
+    ordered.reserve(controls.size());
     for (const std::size_t index : readingOrder(places, layoutDirection() == Qt::RightToLeft)) {
         ordered.push_back(controls[index]);
     }
@@ -664,36 +669,25 @@ std::vector<QWidget*> WorkspaceView::keyboardControls() const {
 }
 
 // Tab and Shift+Tab go round the controls in reading order, from the view itself to the first or
-// the last. A control that hides with the keyboard passes it on to the one after it; with no control
-// left (the panel collapsed) the keyboard goes back to the view.
+// the last. A control that hides with the keyboard passes it on to the one after the place it had;
+// with no control left (the panel collapsed) the keyboard goes back to the view.
 bool WorkspaceView::focusNextPrevChild(bool next) {
-    const std::vector<QWidget*> controls = keyboardControls();
     const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
-    if (controls.empty()) {
-        setFocus(reason);
-        return true;
-    }
     QWidget* current = window()->focusWidget();
-    auto at = std::find(controls.begin(), controls.end(), current);
-    QWidget* target = nullptr;
+    const QWidget* focused = current != nullptr && expanded_->isAncestorOf(current) ? current : nullptr;
+    const std::vector<QWidget*> controls = keyboardControls(focused);
+    const auto at = std::find(controls.begin(), controls.end(), focused);
+    QWidget* target = this;
     if (at != controls.end()) {
         const auto count = static_cast<std::ptrdiff_t>(controls.size());
         const std::ptrdiff_t index = at - controls.begin();
         target = controls[static_cast<std::size_t>((index + (next ? 1 : count - 1)) % count)];
-    } else if (current != nullptr && current != this && expanded_->isAncestorOf(current)) {
-        // A hidden control: the next one after the place it had.
-        std::vector<QRectF> places;
-        for (QWidget* control : controls) {
-            places.push_back(readingPlace(control));
-        }
-        places.push_back(readingPlace(current));
-        const std::vector<std::size_t> order = readingOrder(places, layoutDirection() == Qt::RightToLeft);
-        const auto self = std::find(order.begin(), order.end(), controls.size()) - order.begin();
-        const auto count = static_cast<std::ptrdiff_t>(order.size());
-        const std::size_t after = order[static_cast<std::size_t>((self + (next ? 1 : count - 1)) % count)];
-        target = controls[after];
-    } else {
+    } else if (!controls.empty()) {
         target = next ? controls.front() : controls.back();
+    }
+    // A control that hid was the only one.
+    if (target == focused && !takesTab(target)) {
+        target = this;
     }
     target->setFocus(reason);
     return true;

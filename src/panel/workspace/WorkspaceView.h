@@ -61,8 +61,6 @@ class WorkspaceView : public QWidget {
     // The place of a row's view: it has a layout of its own and takes no room while empty.
     QWidget* place(WorkspaceRow row) const { return rows_[static_cast<std::size_t>(row)]; }
     QWidget* compactIsland() const { return compactIsland_; }
-    // The controls Tab moves through, in reading order: top to bottom, then leading to trailing.
-    std::vector<QWidget*> keyboardControls() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,6 +93,12 @@ class WorkspaceView : public QWidget {
     bool pointerInside() const;
     // Where a control of the expanded workspace lies for the reading order.
     QRectF readingPlace(const QWidget* widget) const;
+    // Whether Tab stops at a widget of the expanded workspace.
+    bool takesTab(const QWidget* widget) const;
+    // The controls Tab moves through, in reading order: top to bottom, then leading to trailing.
+    // `focused`, a widget of the expanded workspace holding the keyboard, is among them at its place
+    // even once hidden, for the step away from it.
+    std::vector<QWidget*> keyboardControls(const QWidget* focused = nullptr) const;
     void menuClosed();
     void paintSurface(QPainter& painter);
 

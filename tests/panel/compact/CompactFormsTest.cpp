@@ -277,6 +277,23 @@ TEST_F(CompactFormsTest, BudgetStripOpensSettingsOnMonitorsAndPaintsItsStatus) {
     EXPECT_TRUE(holds(image, Theme::red().resolve(Appearance::dark), QRect(14, 20, strip->width() - 28, 32)));
 }
 
+// Finding the system's zone reads the file system: the strip, built again at every announcement,
+// asks the model, which reads the zone again only when it rescans.
+TEST_F(CompactFormsTest, BudgetStripReadsTheTimeZoneOnlyAtARescan) {
+    make(true, false);
+    model->setExpanded(true);
+    resize();
+    ASSERT_TRUE(shows("budgetStrip"));
+    const int reads = harness.calendarReads;
+    harness.current += std::chrono::seconds(1);
+    model->tick();
+    model->setMinutes(model->minutes() + 5);
+    model->setBudgetUSD(50);
+    EXPECT_EQ(harness.calendarReads, reads);
+    model->rescan();
+    EXPECT_EQ(harness.calendarReads, reads + 1);
+}
+
 TEST_F(CompactFormsTest, OnboardingCardGetsStartedAndCountsItsHeight) {
     make(false, false);
     model->setExpanded(true);

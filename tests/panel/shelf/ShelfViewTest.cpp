@@ -453,6 +453,34 @@ TEST_F(ShelfFixture, FindingTheFilesAsTheyWereRepaintsNothing) {
     view.hide();
 }
 
+// The clock's ticks announce other fields all day: the card builds nothing again for them. Each
+// announcement is checked as it comes, after the card's own handler: content built again holds its
+// items in a new buffer.
+TEST_F(ShelfFixture, OtherFieldsOfTheModelLeaveTheCardAsItWas) {
+    writeFile(folder / "notes.txt", "notes");
+    model.addToShelf({folder / "notes.txt"});
+    view.show();
+    ASSERT_TRUE(settled());
+    int others = 0;
+    int shelves = 0;
+    const ShelfItemContent* last = view.content().items.data();
+    const QMetaObject::Connection watching =
+        QObject::connect(&model, &AppModel::changed, &view, [&](AppModel::Field field) {
+            if (view.content().items.data() != last) {
+                ++(field == AppModel::Field::shelf ? shelves : others);
+            }
+            last = view.content().items.data();
+        });
+    model.setMinutes(model.minutes() + 5);
+    model.tick();
+    model.setFocusEnabled(!model.focusEnabled());
+    EXPECT_EQ(others, 0) << "built again for another field";
+    model.setShelf(model.shelf());
+    EXPECT_EQ(shelves, 1);
+    QObject::disconnect(watching);
+    view.hide();
+}
+
 // The files' folder never answers: the GUI thread keeps turning at its timer's rate through every
 // gesture that looks for the files again, one search waits at a time however often the user asks,
 // and once the folder answers, the items show what it said and the last gesture's menu comes up.

@@ -87,14 +87,15 @@ class WorkspaceKeyboardTest : public ::testing::Test {
         const Size size = model->panelSize();
         view->resize(static_cast<int>(size.width), static_cast<int>(size.height));
         view->show();
-        runEventsFor(10);
-        // The focus card reports its laid-out height; the panel follows.
+        // The focus card reports its laid-out height in a queued call; the panel follows.
+        processPendingEvents();
         const Size measured = model->panelSize();
         view->resize(static_cast<int>(measured.width),
                      height > 0 ? height : static_cast<int>(measured.height));
         view->activateWindow();
         ASSERT_TRUE(runEventsUntil([&] { return view->isActiveWindow(); }));
-        runEventsFor(10);
+        // The layouts and the card's report that the resize queued.
+        processPendingEvents();
     }
 
     // A key pressed and let go where the keyboard is.
@@ -263,12 +264,10 @@ TEST_F(WorkspaceKeyboardTest, TheKeyboardNeverStaysOnAHiddenControl) {
     // Collapsed with a control ringed, then opened again: nothing is ringed.
     ASSERT_NE(focused("Next track"), nullptr);
     model->setExpanded(false);
-    runEventsFor(5);
     EXPECT_EQ(QApplication::focusWidget(), view.get());
     tab();
     EXPECT_EQ(QApplication::focusWidget(), view.get()) << "Tab found a control of the collapsed panel";
     model->setExpanded(true);
-    runEventsFor(5);
     EXPECT_EQ(QApplication::focusWidget(), view.get());
     tab();
     EXPECT_EQ(spoken(QApplication::focusWidget()), "Settings");
