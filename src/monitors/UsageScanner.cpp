@@ -109,8 +109,10 @@ KeyHash claudeKey(const ClaudeRecord& record) {
 
 constexpr auto kBurstGap = std::chrono::seconds(1);
 
+// Without subtracting: stamps may lie further apart than a difference of times holds, and a
+// stamp plus the gap stays within a time point.
 bool withinBurst(TimePoint a, TimePoint b) {
-    return (a < b ? b - a : a - b) <= kBurstGap;
+    return a <= b + kBurstGap && b <= a + kBurstGap;
 }
 
 // Whether a turn that started at `startedAt` began before the rollout did. Start times are whole
@@ -715,7 +717,7 @@ void UsageScanner::settleWaiting(const Calendar& calendar, FileState& state, Rea
     reader.waiting.reset();
     const TimePoint clockNow = clock_();
     const TimePoint at = waiting.record.timestamp;
-    if (at > clockNow || clockNow - at > kBurstGap) {
+    if (at > clockNow || at + kBurstGap < clockNow) {
         // Any copy would have been written with it, so none follows: the thread's own. A time
         // ahead of the clock can't be waited out.
         takeTotal(waiting.record, false, calendar, state, reader);

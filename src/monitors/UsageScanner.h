@@ -135,8 +135,12 @@ class UsageScanner final : public UsageSource {
         }
         TimePoint last() const { return start + std::chrono::milliseconds(lastAfter); }
         void setLast(TimePoint at) {
-            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count();
-            lastAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(after, INT32_MIN, INT32_MAX));
+            // Clamped before subtracting: stamps may lie further apart than a difference of times
+            // holds.
+            using std::chrono::milliseconds;
+            at = std::clamp(at, start + milliseconds(INT32_MIN), start + milliseconds(INT32_MAX));
+            lastAfter =
+                static_cast<std::int32_t>(std::chrono::duration_cast<milliseconds>(at - start).count());
         }
     };
 

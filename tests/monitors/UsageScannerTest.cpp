@@ -721,6 +721,55 @@ TEST_F(UsageScannerTest, ATotalAtARolloutsStartWaitsForTheNextLine) {
     }
 }
 
+// Stamps centuries apart, further than a difference of times holds, are compared all the same: a
+// rollout is read once, and only what falls on the days shown counts.
+TEST_F(UsageScannerTest, RolloutStampsCenturiesApartAreReadOnce) {
+    const TimePoint past = utcTime(1700, 1, 1);
+    const TimePoint future = utcTime(2261, 12, 31);
+    const TimePoint recent = kNow - 10min;
+    const CodexCounts total{1'000, 600, 50};
+    struct Case {
+        const char* name;
+        std::string rollout;
+        // Fresh input, cached input and output, and calls, today.
+        CodexCounts expected;
+        std::int64_t calls;
+    };
+    const Case cases[] = {
+        {"stamped 1700", codexThread(past, "S") + codexCount(past + 1s, total, total), {}, 0},
+        {"stamped 2261", codexThread(future, "S") + codexCount(future + 1s, total, total), {}, 0},
+        {"a first line stamped 1700",
+         codexThread(past, "S") + codexCount(recent, total, total),
+         {400, 600, 50},
+         1},
+        {"a total of 1700, the next of today",
+         codexThread(past, "S") + codexCount(past + 1s, total, total) +
+             codexCount(recent, {1'500, 900, 60}, CodexCounts{500, 300, 10}),
+         {200, 300, 10},
+         1},
+        {"a fork of 2261 copying a total of 1700",
+         codexThread(future, "C", "P") + codexTaskStarted(future, kNow - 2h) + codexCount(past, total),
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / ".codex");
+        test::writeFile(codexLog("s.jsonl"), c.rollout);
+        auto usage = scanner();
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        const CodexCounts& e = c.expected;
+        EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{e.input, e.output, e.cached, 0}));
+        EXPECT_EQ(snapshot.codex.today.calls, c.calls);
+        EXPECT_EQ(snapshot.codex.week, snapshot.codex.today);
+        EXPECT_EQ(snapshot.codex.month, snapshot.codex.today);
+        EXPECT_EQ(snapshot.codex.hourTokens, snapshot.codex.today.tokens.total());
+        // Nothing is left waiting to be read again.
+        EXPECT_EQ(state(usage, codexLog("s.jsonl")).offset, c.rollout.size());
+        EXPECT_EQ(usage.scan(8, kUtc, kNow), snapshot);
+    }
+}
+
 // A log another file was renamed over is read from its start as the new file, the old one's
 // calls withdrawn; one rewritten in place is read on from where reading stopped.
 TEST_F(UsageScannerTest, ALogRenamedOverIsReadAsANewFile) {
