@@ -789,21 +789,33 @@ bool UsageScanner::better(const UsageCopies::Copy& a, const UsageCopies::Copy& b
 
 void UsageScanner::elect(const KeyHash& key) {
     // A side conversation's copy stands only while the main conversation's copy of the message is
-    // not read; all copies of a key share the message.
+    // not read. All copies of a key share the message, so one walk of the message's copies finds
+    // both the best copy and the best that is no side conversation's.
     bool asides = false;
-    copies_.forEach(key,
-                    [&](const UsageCopies::Copy& copy) { asides = asides || copy.has(UsageCopies::aside); });
-    const bool mainRead = asides && hasMainCopy(key.low);
+    bool mainRead = false;
     UsageCopies::Copy* best = nullptr;
-    copies_.forEach(key, [&](UsageCopies::Copy& copy) {
-        if (copy.has(UsageCopies::shared) && !(mainRead && copy.has(UsageCopies::aside)) &&
-            (!best || better(copy, *best))) {
+    UsageCopies::Copy* bestMain = nullptr;
+    copies_.forEachWithLow(key.low, [&](UsageCopies::Copy& copy) {
+        const bool aside = copy.has(UsageCopies::aside);
+        mainRead = mainRead || (copy.rate() != UsageCopies::noCost && !aside);
+        if (copy.key() != key) {
+            return;
+        }
+        asides = asides || aside;
+        if (!copy.has(UsageCopies::shared)) {
+            return;
+        }
+        if (!best || better(copy, *best)) {
             best = &copy;
         }
+        if (!aside && (!bestMain || better(copy, *bestMain))) {
+            bestMain = &copy;
+        }
     });
+    const UsageCopies::Copy* counted = asides && mainRead ? bestMain : best;
     copies_.forEach(key, [&](UsageCopies::Copy& copy) {
         if (copy.has(UsageCopies::shared)) {
-            count(copy, &copy == best);
+            count(copy, &copy == counted);
         }
     });
 }
