@@ -507,8 +507,11 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
         while (const void* found = std::memchr(data + searched, '\n', length - searched)) {
             const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
             const std::string_view line(data + start, feed - start);
+            // Codex: the first line, which names the thread, or a turn event.
+            const bool first = base + start == 0;
             if (line.size() > longLine && !reader.longLine.owns_lock() &&
-                (claude ? UsageParser::mightBeClaudeUsage(line) : UsageParser::mightBeCodexTurnEvent(line))) {
+                (claude ? UsageParser::mightBeClaudeUsage(line)
+                        : first || UsageParser::mightBeCodexTurnEvent(line))) {
                 // Reading it as JSON takes memory of its size again.
                 reader.longLine = std::unique_lock(longLineMutex_);
             }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "support/CivilTime.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unprivileged.h"
+#include "support/Waiting.h"
 
 using namespace orlavo;
 using namespace std::chrono_literals;
@@ -1058,6 +1060,56 @@ TEST_F(UsageScannerTest, AnOverlongLineIsDroppedUpToItsLineFeed) {
            std::string(1000, 'y') + "\n" + claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
     EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
     EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, 0u);
+}
+
+// A line longer than `longLine` takes its size in memory again when read as JSON, so threads read
+// such lines one at a time: a Claude Code reply, and a Codex rollout's first line, which names its
+// thread. The clock is called while the line's reading holds the turn, so two threads never meet
+// in it; the first caller gives the other a moment to come.
+TEST_F(UsageScannerTest, OverlongLinesAreReadOneAtATime) {
+    if (UsageScanner::threads() < 2) {
+        GTEST_SKIP() << "one reading thread";
+    }
+    const std::string filler(UsageScanner::longLine + 1'000, 'x');
+    const TimePoint t0 = kNow - 1h;
+    const CodexCounts total{1'000, 600, 50};
+    const auto claudeLong = [&](const std::string& id) {
+        json line = json::parse(claudeLine(id, t0, {1, 2, 0, 0}));
+        line["message"]["content"][0]["text"] = filler;
+        return line.dump() + "\n";
+    };
+    const auto codexLong = [&](const std::string& id) {
+        return codexEvent(t0, "session_meta",
+                          {{"id", id}, {"cwd", "/home/dev/app"}, {"instructions", filler}}) +
+               codexCount(t0 + 1min, total, total);
+    };
+    for (const bool claude : {true, false}) {
+        SCOPED_TRACE(claude ? "Claude Code replies" : "Codex first lines");
+        fs::remove_all(home / ".claude");
+        fs::remove_all(home / ".codex");
+        for (const std::string id : {"a", "b"}) {
+            if (claude) {
+                test::writeFile(claudeLog(id + ".jsonl"), claudeLong("msg_" + id));
+            } else {
+                test::writeFile(codexLog(id + ".jsonl"), codexLong(id));
+            }
+        }
+        std::atomic<int> inside = 0;
+        std::atomic<int> most = 0;
+        std::atomic<bool> waited = false;
+        UsageScanner usage(home.path(), limitsFile, UsageScanner::defaultChunk, [&] {
+            const int now = ++inside;
+            most = std::max(most.load(), now);
+            if (!waited.exchange(true)) {
+                test::waitUntil([&] { return inside > 1; }, 500ms);
+            }
+            --inside;
+            return kNow;
+        });
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ((claude ? snapshot.claude : snapshot.codex).today.calls, 2);
+        EXPECT_EQ(most, 1);
+    }
 }
 
 TEST_F(UsageScannerTest, ADeletedFileLeavesTheCounts) {
