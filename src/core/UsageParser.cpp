@@ -862,19 +862,4 @@ std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {
     }
 }
 
-std::optional<std::string> UsageParser::codexSession(std::string_view line) {
-    if (!containsBytes(line, "\"session_meta\"", 1, 9, From::start)) {
-        return std::nullopt;
-    }
-    try {
-        const auto read = readCodexLine(line);
-        if (!read || !read->sessionMeta || !read->payloadObject) {
-            return std::nullopt;
-        }
-        return read->id;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 } // namespace orlavo

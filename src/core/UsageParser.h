@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +25,6 @@ bool mightBeCodexUsage(std::string_view line);
 // UTF-8 are replaced first. Nothing for a line that is not a usable record.
 std::optional<ClaudeRecord> claude(std::string_view line);
 std::optional<CodexRecord> codex(std::string_view line);
-// The session id of a Codex rollout's "session_meta" line (its payload's "id").
-std::optional<std::string> codexSession(std::string_view line);
 // A Codex rollout line that says whose its usage is: the thread's "session_meta", a turn's
 // "task_started", a "token_usage_record" or a "token_count". A cheap byte test comes first.
 bool mightBeCodexEvent(std::string_view line);

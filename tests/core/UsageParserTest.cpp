@@ -441,27 +441,6 @@ TEST(UsageParserCodex, TheLastTurnsUsageIsReadLikeTheTotal) {
     }
 }
 
-TEST(UsageParserCodex, TheSessionOfARollout) {
-    const std::string meta =
-        R"({"timestamp":"2025-01-15T10:42:10Z","type":"session_meta","payload":{"id":"0199-ab",)"
-        R"("cwd":"/home/dev","instructions":"Say \"session_meta\""}})";
-    EXPECT_EQ(UsageParser::codexSession(meta), "0199-ab");
-    const struct {
-        const char* what;
-        std::string line;
-    } nothing[] = {
-        {"other root type", replaced(meta, R"("type":"session_meta")", R"("type":"event_msg")")},
-        {"id not text", replaced(meta, R"("0199-ab")", "199")},
-        {"no id", replaced(meta, R"("id":"0199-ab",)", "")},
-        {"payload not an object", R"({"type":"session_meta","payload":"0199-ab"})"},
-        {"not JSON", R"("session_meta" {)"},
-        {"a token count", kCodexLine},
-    };
-    for (const auto& c : nothing) {
-        EXPECT_FALSE(UsageParser::codexSession(c.line)) << c.what;
-    }
-}
-
 // The lines of a rollout that tell whose its totals are, each read in one pass.
 TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
     const TimePoint at = kCodexTime;
@@ -491,6 +470,15 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
          made(Kind::sessionMeta, "C", false, true)},
         {"a source of another kind", meta(R"({"id":"C","source":{"exec":{}}})"),
          made(Kind::sessionMeta, "C")},
+        {"a thread whose instructions name the line's type",
+         meta(R"({"id":"0199-ab","cwd":"/home/dev","instructions":"Say \"session_meta\""})"),
+         made(Kind::sessionMeta, "0199-ab")},
+        {"an id not text", meta(R"({"id":199,"cwd":"/home/dev"})"), made(Kind::sessionMeta)},
+        {"no id", meta(R"({"cwd":"/home/dev"})"), made(Kind::sessionMeta)},
+        {"a session payload not an object", R"({"type":"session_meta","payload":"0199-ab"})", std::nullopt},
+        {"another root type naming the session type",
+         event(R"({"id":"0199-ab","cwd":"/home/dev","instructions":"Say \"session_meta\""})"), std::nullopt},
+        {"a session line not JSON", R"("session_meta" {)", std::nullopt},
         {"a turn", event(R"({"type":"task_started","turn_id":"t1","started_at":1736937600})"),
          made(Kind::taskStarted, std::nullopt, false, false, epoch(1736937600))},
         {"a turn without its start", event(R"({"type":"task_started","turn_id":"t1"})"),
