@@ -37,6 +37,15 @@ std::int64_t epochMinute(TimePoint time) {
     return std::chrono::duration_cast<std::chrono::minutes>(time.time_since_epoch()).count();
 }
 
+// A Gemini call added to a ledger, and to the samples while it is recent.
+void addGeminiCall(const UsageScanner::GeminiCalls::Call& call, const Calendar& calendar, TimePoint now,
+                   UsageLedger& ledger, std::vector<UsageScanner::Sample>& samples) {
+    ledger.add(calendar.startOfDay(call.at), call.usage, 0, 1);
+    if (call.at > now - kRecentWindow) {
+        samples.push_back(UsageScanner::Sample{call.at, 0, call.usage.total()});
+    }
+}
+
 // A file time as a time point; times the clock can't hold saturate.
 TimePoint timeOf(const timespec& time) {
     constexpr auto latest =
@@ -418,11 +427,8 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
             }
             calls->calls.reserve(read.records.size());
             for (const GeminiRecord& record : read.records) {
-                fresh.ledger.add(calendar.startOfDay(record.timestamp), record.usage, 0, 1);
-                if (record.timestamp > now - kRecentWindow) {
-                    fresh.recent.push_back(Sample{record.timestamp, 0, record.usage.total()});
-                }
                 calls->calls.push_back({keyHash(record.id), record.timestamp, record.usage});
+                addGeminiCall(calls->calls.back(), calendar, now, fresh.ledger, fresh.recent);
             }
             fresh.chat = std::move(calls);
         }
@@ -972,10 +978,7 @@ void UsageScanner::addGeminiSession(std::vector<std::pair<const ListedFile*, con
         }
     }
     for (const auto& [id, call] : calls) {
-        ledger.add(calendar.startOfDay(call->at), call->usage, 0, 1);
-        if (call->at > now - kRecentWindow) {
-            samples.push_back(Sample{call->at, 0, call->usage.total()});
-        }
+        addGeminiCall(*call, calendar, now, ledger, samples);
     }
 }
 
