@@ -129,7 +129,8 @@ void run(benchmark::State& state, const std::vector<std::string>& lines, bool is
                 records += record.has_value();
                 benchmark::DoNotOptimize(record);
             } else {
-                auto event = codexEvent(line);
+                // As the scanner reads any line but a rollout's first.
+                auto event = codexEvent(line, false);
                 records += event.has_value();
                 benchmark::DoNotOptimize(event);
             }

@@ -823,8 +823,8 @@ bool UsageParser::mightBeCodexEvent(std::string_view line) {
     return containsTurnWord(line) || containsBytes(line, "\"session_meta\"", 1, 9, From::start);
 }
 
-std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {
-    if (!mightBeCodexEvent(line)) {
+std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line, bool first) {
+    if (!(first ? mightBeCodexEvent(line) : mightBeCodexTurnEvent(line))) {
         return std::nullopt;
     }
     try {

@@ -30,7 +30,8 @@ std::optional<CodexRecord> codex(std::string_view line);
 bool mightBeCodexEvent(std::string_view line);
 // The same test for any line but a rollout's first, which alone may name the thread.
 bool mightBeCodexTurnEvent(std::string_view line);
-std::optional<CodexEvent> codexEvent(std::string_view line);
+// Past the rollout's `first` line, only a line the turn test passes is read.
+std::optional<CodexEvent> codexEvent(std::string_view line, bool first);
 
 // A whole Gemini CLI chat file: one JSON document, or one document per line (the first holding
 // the chat's metadata). A line that updates the metadata ("$set") or rewinds the chat

@@ -578,10 +578,7 @@ void UsageScanner::ingest(std::string_view line, std::uint64_t offset, bool clau
 
 void UsageScanner::ingestCodex(std::string_view line, std::uint64_t offset, const Calendar& calendar,
                                FileState& state, Reader& reader) {
-    if (offset != 0 && !UsageParser::mightBeCodexTurnEvent(line)) {
-        return;
-    }
-    auto event = UsageParser::codexEvent(line);
+    auto event = UsageParser::codexEvent(line, offset == 0);
     if (!event) {
         return;
     }

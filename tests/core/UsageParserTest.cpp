@@ -460,6 +460,8 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         const char* what;
         std::string line;
         std::optional<CodexEvent> expected;
+        // A rollout's first line, the only one that may name its thread.
+        bool first = true;
     } cases[] = {
         {"a main thread", meta(R"({"id":"T","source":"cli"})"), made(Kind::sessionMeta, "T")},
         {"a fork", meta(R"({"id":"C","forked_from_id":"P","source":"cli"})"),
@@ -479,6 +481,9 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         {"another root type naming the session type",
          event(R"({"id":"0199-ab","cwd":"/home/dev","instructions":"Say \"session_meta\""})"), std::nullopt},
         {"a session line not JSON", R"("session_meta" {)", std::nullopt},
+        {"a thread past the first line", meta(R"({"id":"T","source":"cli"})"), std::nullopt, false},
+        {"a thread past the first line naming a turn word", meta(R"({"id":"T","note":"token_count"})"),
+         made(Kind::sessionMeta, "T"), false},
         {"a turn", event(R"({"type":"task_started","turn_id":"t1","started_at":1736937600})"),
          made(Kind::taskStarted, std::nullopt, false, false, epoch(1736937600))},
         {"a turn without its start", event(R"({"type":"task_started","turn_id":"t1"})"),
@@ -490,13 +495,16 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         {"a usage record with its thread at the top",
          R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
          made(Kind::usageRecord, "C")},
+        {"a usage record past the first line",
+         R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
+         made(Kind::usageRecord, "C"), false},
         {"a token count", kCodexLine,
          made(Kind::tokenCount, std::nullopt, false, false, std::nullopt, UsageParser::codex(kCodexLine))},
         {"another event", event(R"({"type":"agent_message","message":"task_started"})"), std::nullopt},
         {"not JSON", R"("token_count" {)", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UsageParser::codexEvent(c.line), c.expected) << c.what;
+        EXPECT_EQ(UsageParser::codexEvent(c.line, c.first), c.expected) << c.what;
     }
     // Limits alone carry no total; a total of zero is still one.
     EXPECT_FALSE(UsageParser::codex(event(R"({"type":"token_count","info":null})"))->hasTotal);
