@@ -128,6 +128,7 @@ class UsageCopies {
     TokenUsage tokens(const Copy& copy) const;
     // Of the copy's cache writes, those kept for an hour.
     std::int64_t hourWrites(const Copy& copy) const;
+    // `hourWrites` lies between 0 and the cache writes, as the parser gives it.
     void setTokens(Copy& copy, const TokenUsage& tokens, std::int64_t hourWrites = 0);
 
     // Removes the copies of every file for which gone(file) is true, after calling
