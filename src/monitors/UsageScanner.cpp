@@ -664,7 +664,7 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
         // A forked or spawned thread starts from another's history, so a total at its start is
         // copied. A main thread's is copied only when another follows within a second: no two
         // responses come that fast, but one may.
-        verdict = thread.has(CodexThread::spawned) || thread.headTotals > 0 ? Verdict::copied : Verdict::wait;
+        verdict = thread.has(CodexThread::spawned) || thread.headTotal ? Verdict::copied : Verdict::wait;
     }
 
     if (verdict == Verdict::wait) {
@@ -673,7 +673,7 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
         }
         reader.waiting = WaitingTotal{std::move(record), offset, thread};
         thread.setLast(reader.waiting->record.timestamp);
-        thread.headTotals = 1;
+        thread.headTotal = true;
         return;
     }
     takeTotal(record, verdict == Verdict::copied, calendar, state, reader);
@@ -691,7 +691,7 @@ void UsageScanner::takeTotal(const CodexRecord& record, bool copied, const Calen
         thread.started = thread.started || record.total.total() > 0;
         if (thread.has(CodexThread::head)) {
             thread.setLast(record.timestamp);
-            thread.headTotals = static_cast<std::uint8_t>(std::min(thread.headTotals + 1, 2));
+            thread.headTotal = true;
         }
         return;
     }

@@ -124,8 +124,8 @@ class UsageScanner final : public UsageSource {
         // The last total at the rollout's start, in milliseconds after `start`: a few bytes a file.
         std::int32_t lastAfter = 0;
         std::uint8_t flags = 0;
-        // Totals of the start met so far, up to 2.
-        std::uint8_t headTotals = 0;
+        // A total of the start was met.
+        bool headTotal = false;
         // A running total above zero was read, so later totals count as differences.
         bool started = false;
 
