@@ -44,6 +44,16 @@ TimePoint epoch(double seconds) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(Seconds(seconds)));
 }
 
+// The record kCodexLine holds: input less its cached part, the five-hour window first.
+const CodexRecord kCodexRecord{kCodexTime,
+                               {400, 50, 600, 0},
+                               12.5,
+                               300,
+                               kCodexTime + 1h,
+                               {{300, 12.5, kCodexTime + 1h, false}, {10080, 40.0, epoch(1737500000), false}},
+                               TokenUsage{1, 0, 0, 0},
+                               true};
+
 } // namespace
 
 TEST(UsageParserDate, ReadsTheTwoInternetForms) {
@@ -401,17 +411,7 @@ TEST(UsageParserClaude, DeepAndHugeLinesStillRead) {
 }
 
 TEST(UsageParserCodex, ReadsTotalsAndLimitWindows) {
-    const auto record = UsageParser::codex(kCodexLine);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->timestamp, kCodexTime);
-    EXPECT_EQ(record->total, (TokenUsage{400, 50, 600, 0}));
-    EXPECT_EQ(record->usedPercent, 12.5);
-    EXPECT_EQ(record->windowMinutes, 300);
-    EXPECT_EQ(record->resetsAt, kCodexTime + 1h);
-    ASSERT_EQ(record->windows.size(), 2u);
-    EXPECT_EQ(record->windows[0], (QuotaWindow{300, 12.5, kCodexTime + 1h, false}));
-    EXPECT_EQ(record->windows[1], (QuotaWindow{10080, 40.0, epoch(1737500000), false}));
-    EXPECT_EQ(record->last, (TokenUsage{1, 0, 0, 0}));
+    EXPECT_EQ(UsageParser::codex(kCodexLine), kCodexRecord);
 }
 
 TEST(UsageParserCodex, TheLastTurnsUsageIsReadLikeTheTotal) {
@@ -499,7 +499,7 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
          R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
          made(Kind::usageRecord, "C"), false},
         {"a token count", kCodexLine,
-         made(Kind::tokenCount, std::nullopt, false, false, std::nullopt, UsageParser::codex(kCodexLine))},
+         made(Kind::tokenCount, std::nullopt, false, false, std::nullopt, kCodexRecord)},
         {"another event", event(R"({"type":"agent_message","message":"task_started"})"), std::nullopt},
         {"not JSON", R"("token_count" {)", std::nullopt},
     };
