@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -593,13 +594,22 @@ class UsageCorpus {
                usage + "}}";
     }
 
+    // A rollout line that starts with its time stamp stamped `at` instead; whether it did.
+    static bool restamp(std::string& line, TimePoint at) {
+        constexpr std::string_view prefix = R"({"timestamp":")";
+        if (!line.starts_with(prefix)) {
+            return false;
+        }
+        line.replace(prefix.size(), line.find('"', prefix.size()) - prefix.size(), test::isoTime(at));
+        return true;
+    }
+
     // The lines of a rollout after its first, as a fork or a resume copies them: without the usage
     // records, which mark a thread's own responses, and, with `at`, stamped again a millisecond
     // apart from it (`at` then ends after the last).
     static std::string copiedHistory(const std::string& bytes, TimePoint* at = nullptr) {
         std::string copy;
         copy.reserve(bytes.size());
-        const std::string prefix = R"({"timestamp":")";
         std::size_t start = bytes.find('\n') + 1;
         while (start < bytes.size()) {
             const std::size_t end = bytes.find('\n', start) + 1;
@@ -608,8 +618,7 @@ class UsageCorpus {
             if (line.find(R"("type":"token_usage_record")") != std::string::npos) {
                 continue;
             }
-            if (at && line.starts_with(prefix)) {
-                line.replace(prefix.size(), 24, test::isoTime(*at));
+            if (at && restamp(line, *at)) {
                 *at += std::chrono::milliseconds(1);
             }
             copy += line;
@@ -698,7 +707,7 @@ class UsageCorpus {
         TimePoint copied = fork.at + std::chrono::milliseconds(between(20, 200));
         if (chance(0.5)) {
             std::string meta = parent.bytes.substr(0, parent.bytes.find('\n') + 1);
-            meta.replace(14, 24, test::isoTime(fork.at + std::chrono::milliseconds(1)));
+            restamp(meta, fork.at + std::chrono::milliseconds(1));
             fork.bytes += meta;
         }
         fork.bytes += copiedHistory(parent.bytes, &copied);
@@ -707,34 +716,26 @@ class UsageCorpus {
         return fork;
     }
 
-    // The session resumed at `at`, long after its first rollout, which copies its history again
-    // in a burst at the resume.
-    Session resumedCodex(const fs::path& home, const Session& earlier, TimePoint at) {
+    // The session resumed in a rollout of its own whose totals go on from `earlier`'s: at `at`, long
+    // after its first rollout, which it copies again in a burst at the resume; else a few hours after
+    // `earlier` ended, half the time first repeating the earlier rollout's lines.
+    Session resumedCodex(const fs::path& home, const Session& earlier,
+                         std::optional<TimePoint> at = std::nullopt) {
         Session session;
         session.id = earlier.id;
-        session.at = at;
+        session.at = at ? *at
+                        : earlier.last +
+                              std::chrono::duration_cast<TimePoint::duration>(Seconds(uniform(1, 6) * 3600));
         session.records = earlier.records;
         codexRollout(home, session);
-        TimePoint copied = at + std::chrono::milliseconds(100);
-        session.bytes += copiedHistory(earlier.bytes, &copied);
-        session.at = copied + std::chrono::seconds(3);
-        ownTurns(session, earlier.total, between(1, 10));
-        return session;
-    }
-
-    // The same session resumed a few hours after `earlier` ended, in a rollout of its own whose totals
-    // go on from the earlier ones; half of them first repeat the earlier rollout's lines.
-    Session resumedCodex(const fs::path& home, const Session& earlier) {
-        Session session;
-        session.id = earlier.id;
-        session.at =
-            earlier.last + std::chrono::duration_cast<TimePoint::duration>(Seconds(uniform(1, 6) * 3600));
-        session.records = earlier.records;
-        codexRollout(home, session);
-        if (chance(0.5)) {
+        if (at) {
+            TimePoint copied = *at + std::chrono::milliseconds(100);
+            session.bytes += copiedHistory(earlier.bytes, &copied);
+            session.at = copied + std::chrono::seconds(3);
+        } else if (chance(0.5)) {
             session.bytes += copiedHistory(earlier.bytes);
         }
-        ownTurns(session, earlier.total, between(3, 30));
+        ownTurns(session, earlier.total, at ? between(1, 10) : between(3, 30));
         return session;
     }
 

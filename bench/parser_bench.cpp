@@ -13,7 +13,7 @@
 namespace {
 
 using orlavo::UsageParser::claude;
-using orlavo::UsageParser::codex;
+using orlavo::UsageParser::codexEvent;
 using orlavo::UsageParser::gemini;
 
 std::mt19937_64& rng() {
@@ -129,9 +129,10 @@ void run(benchmark::State& state, const std::vector<std::string>& lines, bool is
                 records += record.has_value();
                 benchmark::DoNotOptimize(record);
             } else {
-                auto record = codex(line);
-                records += record.has_value();
-                benchmark::DoNotOptimize(record);
+                // As the scanner reads any line but a rollout's first.
+                auto event = codexEvent(line, false);
+                records += event.has_value();
+                benchmark::DoNotOptimize(event);
             }
             bytes += static_cast<std::int64_t>(line.size());
         }

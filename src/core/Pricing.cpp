@@ -4,10 +4,6 @@
 
 namespace orlavo {
 
-double ModelRate::cost(const TokenUsage& usage) const {
-    return cost(usage, 0);
-}
-
 double ModelRate::cost(const TokenUsage& usage, std::int64_t hourCacheWrite) const {
     const std::int64_t hour =
         std::clamp<std::int64_t>(hourCacheWrite, 0, std::max<std::int64_t>(usage.cacheWrite, 0));

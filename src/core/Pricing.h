@@ -14,10 +14,9 @@ struct ModelRate {
     double cacheRead = 0;
     double cacheWrite = 0;
 
-    double cost(const TokenUsage& usage) const;
-    // The same, with `hourCacheWrite` of the cache writes kept for an hour, which cost twice the
-    // input rate instead of the cache-write rate.
-    double cost(const TokenUsage& usage, std::int64_t hourCacheWrite) const;
+    // `hourCacheWrite` of the cache writes are kept for an hour, which cost twice the input rate
+    // instead of the cache-write rate.
+    double cost(const TokenUsage& usage, std::int64_t hourCacheWrite = 0) const;
 
     friend bool operator==(const ModelRate&, const ModelRate&) = default;
 };

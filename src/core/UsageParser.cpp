@@ -683,7 +683,10 @@ struct CodexLine {
     bool rootUsageRecord = false;
     std::optional<std::string> rootThread;
     bool payloadObject = false;
-    std::optional<std::string> payloadType;
+    // The payload types the reader tells apart, compared in place: a word past the small-string
+    // size would cost an allocation a line.
+    enum class Payload : std::uint8_t { other, taskStarted, tokenCount, usageRecord };
+    Payload payloadType = Payload::other;
     std::optional<std::string> id;
     bool forked = false;
     bool spawned = false;
@@ -717,7 +720,11 @@ std::optional<CodexLine> readCodexLine(std::string_view line) {
                 read = std::move(fresh);
                 read.payloadObject = values.members(value, [&](std::string_view field, od::value& member) {
                     if (field == "type") {
-                        read.payloadType = values.text(member);
+                        const auto type = values.stringView(member);
+                        read.payloadType = type == "token_count"          ? CodexLine::Payload::tokenCount
+                                           : type == "task_started"       ? CodexLine::Payload::taskStarted
+                                           : type == "token_usage_record" ? CodexLine::Payload::usageRecord
+                                                                          : CodexLine::Payload::other;
                     } else if (field == "id") {
                         read.id = values.text(member);
                     } else if (field == "forked_from_id") {
@@ -798,7 +805,8 @@ std::optional<CodexRecord> UsageParser::codex(std::string_view line) {
     }
     try {
         const auto read = readCodexLine(line);
-        if (!read || !read->payloadObject || read->payloadType != "token_count" || !read->timestamp) {
+        if (!read || !read->payloadObject || read->payloadType != CodexLine::Payload::tokenCount ||
+            !read->timestamp) {
             return std::nullopt;
         }
         return codexRecord(*read, *read->timestamp);
@@ -815,8 +823,8 @@ bool UsageParser::mightBeCodexEvent(std::string_view line) {
     return containsTurnWord(line) || containsBytes(line, "\"session_meta\"", 1, 9, From::start);
 }
 
-std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {
-    if (!mightBeCodexEvent(line)) {
+std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line, bool first) {
+    if (!(first ? mightBeCodexEvent(line) : mightBeCodexTurnEvent(line))) {
         return std::nullopt;
     }
     try {
@@ -836,7 +844,8 @@ std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {
             event.spawned = read->spawned;
             return event;
         }
-        if (read->rootUsageRecord || (read->payloadObject && read->payloadType == "token_usage_record")) {
+        if (read->rootUsageRecord ||
+            (read->payloadObject && read->payloadType == CodexLine::Payload::usageRecord)) {
             event.kind = CodexEvent::Kind::usageRecord;
             event.thread = read->payloadThread ? read->payloadThread : read->rootThread;
             return event;
@@ -844,34 +853,19 @@ std::optional<CodexEvent> UsageParser::codexEvent(std::string_view line) {
         if (!read->payloadObject) {
             return std::nullopt;
         }
-        if (read->payloadType == "task_started") {
+        if (read->payloadType == CodexLine::Payload::taskStarted) {
             event.kind = CodexEvent::Kind::taskStarted;
             if (read->startedAt) {
                 event.startedAt = offsetBy(TimePoint(), *read->startedAt);
             }
             return event;
         }
-        if (read->payloadType == "token_count" && read->timestamp) {
+        if (read->payloadType == CodexLine::Payload::tokenCount && read->timestamp) {
             event.kind = CodexEvent::Kind::tokenCount;
             event.record = codexRecord(*read, *read->timestamp);
             return event;
         }
         return std::nullopt;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-std::optional<std::string> UsageParser::codexSession(std::string_view line) {
-    if (!containsBytes(line, "\"session_meta\"", 1, 9, From::start)) {
-        return std::nullopt;
-    }
-    try {
-        const auto read = readCodexLine(line);
-        if (!read || !read->sessionMeta || !read->payloadObject) {
-            return std::nullopt;
-        }
-        return read->id;
     } catch (...) {
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,14 +25,13 @@ bool mightBeCodexUsage(std::string_view line);
 // UTF-8 are replaced first. Nothing for a line that is not a usable record.
 std::optional<ClaudeRecord> claude(std::string_view line);
 std::optional<CodexRecord> codex(std::string_view line);
-// The session id of a Codex rollout's "session_meta" line (its payload's "id").
-std::optional<std::string> codexSession(std::string_view line);
 // A Codex rollout line that says whose its usage is: the thread's "session_meta", a turn's
 // "task_started", a "token_usage_record" or a "token_count". A cheap byte test comes first.
 bool mightBeCodexEvent(std::string_view line);
 // The same test for any line but a rollout's first, which alone may name the thread.
 bool mightBeCodexTurnEvent(std::string_view line);
-std::optional<CodexEvent> codexEvent(std::string_view line);
+// Past the rollout's `first` line, only a line the turn test passes is read.
+std::optional<CodexEvent> codexEvent(std::string_view line, bool first);
 
 // A whole Gemini CLI chat file: one JSON document, or one document per line (the first holding
 // the chat's metadata). A line that updates the metadata ("$set") or rewinds the chat

@@ -74,7 +74,6 @@ std::int64_t UsageCopies::hourWrites(const Copy& copy) const {
 
 void UsageCopies::setTokens(Copy& copy, const TokenUsage& tokens, std::int64_t hourWrites) {
     const std::int64_t counts[4] = {tokens.input, tokens.output, tokens.cacheRead, tokens.cacheWrite};
-    hourWrites = std::clamp<std::int64_t>(hourWrites, 0, std::max<std::int64_t>(tokens.cacheWrite, 0));
     // Cache writes are mostly all of one lifetime, which a flag tells; a split is kept aside.
     const bool fits =
         std::all_of(std::begin(counts), std::end(counts),

@@ -97,24 +97,8 @@ class UsageCopies {
 
     // The file's copy of the key, or null.
     Copy* find(const KeyHash& key, std::uint32_t file);
-    // Calls visit(copy) for each copy of the key, in no particular order. Visiting must not add or
-    // remove copies.
-    template <class Visit> void forEach(const KeyHash& key, Visit&& visit) {
-        if (capacity_ == 0) {
-            return;
-        }
-        const std::uint8_t tag = tagOf(key.low);
-        for (std::size_t i = key.low & (capacity_ - 1); control_[i] != 0; i = (i + 1) & (capacity_ - 1)) {
-            if (control_[i] == tag) {
-                Copy& copy = at(slots_[i]);
-                if (copy.key() == key) {
-                    visit(copy);
-                }
-            }
-        }
-    }
-    // Calls visit(copy) for each copy whose key's low half is `low`, in no particular order, with
-    // the same limits as forEach.
+    // Calls visit(copy) for each copy whose key's low half is `low`, in no particular order. Visiting
+    // must not add or remove copies.
     template <class Visit> void forEachWithLow(std::uint64_t low, Visit&& visit) {
         if (capacity_ == 0) {
             return;
@@ -129,6 +113,14 @@ class UsageCopies {
             }
         }
     }
+    // Calls visit(copy) for each copy of the key, with the same limits.
+    template <class Visit> void forEach(const KeyHash& key, Visit&& visit) {
+        forEachWithLow(key.low, [&](Copy& copy) {
+            if (copy.key().high == key.high) {
+                visit(copy);
+            }
+        });
+    }
     // A new copy for a file that has none of the key yet: no counts, time, day or flags. Earlier
     // pointers to copies stay valid.
     Copy& insert(const KeyHash& key, std::uint32_t file);
@@ -136,6 +128,7 @@ class UsageCopies {
     TokenUsage tokens(const Copy& copy) const;
     // Of the copy's cache writes, those kept for an hour.
     std::int64_t hourWrites(const Copy& copy) const;
+    // `hourWrites` lies between 0 and the cache writes, as the parser gives it.
     void setTokens(Copy& copy, const TokenUsage& tokens, std::int64_t hourWrites = 0);
 
     // Removes the copies of every file for which gone(file) is true, after calling

@@ -37,6 +37,15 @@ std::int64_t epochMinute(TimePoint time) {
     return std::chrono::duration_cast<std::chrono::minutes>(time.time_since_epoch()).count();
 }
 
+// A Gemini call added to a ledger, and to the samples while it is recent.
+void addGeminiCall(const UsageScanner::GeminiCalls::Call& call, const Calendar& calendar, TimePoint now,
+                   UsageLedger& ledger, std::vector<UsageScanner::Sample>& samples) {
+    ledger.add(calendar.startOfDay(call.at), call.usage, 0, 1);
+    if (call.at > now - kRecentWindow) {
+        samples.push_back(UsageScanner::Sample{call.at, 0, call.usage.total()});
+    }
+}
+
 // A file time as a time point; times the clock can't hold saturate.
 TimePoint timeOf(const timespec& time) {
     constexpr auto latest =
@@ -109,8 +118,10 @@ KeyHash claudeKey(const ClaudeRecord& record) {
 
 constexpr auto kBurstGap = std::chrono::seconds(1);
 
+// Without subtracting: stamps may lie further apart than a difference of times holds, and a
+// stamp plus the gap stays within a time point.
 bool withinBurst(TimePoint a, TimePoint b) {
-    return (a < b ? b - a : a - b) <= kBurstGap;
+    return a <= b + kBurstGap && b <= a + kBurstGap;
 }
 
 // Whether a turn that started at `startedAt` began before the rollout did. Start times are whole
@@ -416,11 +427,8 @@ void UsageScanner::read(const Work& work, Reader& reader, const Calendar& calend
             }
             calls->calls.reserve(read.records.size());
             for (const GeminiRecord& record : read.records) {
-                fresh.ledger.add(calendar.startOfDay(record.timestamp), record.usage, 0, 1);
-                if (record.timestamp > now - kRecentWindow) {
-                    fresh.recent.push_back(Sample{record.timestamp, 0, record.usage.total()});
-                }
                 calls->calls.push_back({keyHash(record.id), record.timestamp, record.usage});
+                addGeminiCall(calls->calls.back(), calendar, now, fresh.ledger, fresh.recent);
             }
             fresh.chat = std::move(calls);
         }
@@ -505,8 +513,11 @@ void UsageScanner::readAppended(const Files::RegularFile& log, std::uint64_t siz
         while (const void* found = std::memchr(data + searched, '\n', length - searched)) {
             const std::size_t feed = static_cast<std::size_t>(static_cast<const char*>(found) - data);
             const std::string_view line(data + start, feed - start);
+            // Codex: the first line, which names the thread, or a turn event.
+            const bool first = base + start == 0;
             if (line.size() > longLine && !reader.longLine.owns_lock() &&
-                (claude ? UsageParser::mightBeClaudeUsage(line) : UsageParser::mightBeCodexTurnEvent(line))) {
+                (claude ? UsageParser::mightBeClaudeUsage(line)
+                        : first || UsageParser::mightBeCodexTurnEvent(line))) {
                 // Reading it as JSON takes memory of its size again.
                 reader.longLine = std::unique_lock(longLineMutex_);
             }
@@ -567,10 +578,7 @@ void UsageScanner::ingest(std::string_view line, std::uint64_t offset, bool clau
 
 void UsageScanner::ingestCodex(std::string_view line, std::uint64_t offset, const Calendar& calendar,
                                FileState& state, Reader& reader) {
-    if (offset != 0 && !UsageParser::mightBeCodexTurnEvent(line)) {
-        return;
-    }
-    auto event = UsageParser::codexEvent(line);
+    auto event = UsageParser::codexEvent(line, offset == 0);
     if (!event) {
         return;
     }
@@ -656,7 +664,7 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
         // A forked or spawned thread starts from another's history, so a total at its start is
         // copied. A main thread's is copied only when another follows within a second: no two
         // responses come that fast, but one may.
-        verdict = thread.has(CodexThread::spawned) || thread.headTotals > 0 ? Verdict::copied : Verdict::wait;
+        verdict = thread.has(CodexThread::spawned) || thread.headTotal ? Verdict::copied : Verdict::wait;
     }
 
     if (verdict == Verdict::wait) {
@@ -665,7 +673,7 @@ void UsageScanner::codexTotal(CodexRecord& record, std::uint64_t offset, const C
         }
         reader.waiting = WaitingTotal{std::move(record), offset, thread};
         thread.setLast(reader.waiting->record.timestamp);
-        thread.headTotals = 1;
+        thread.headTotal = true;
         return;
     }
     takeTotal(record, verdict == Verdict::copied, calendar, state, reader);
@@ -683,7 +691,7 @@ void UsageScanner::takeTotal(const CodexRecord& record, bool copied, const Calen
         thread.started = thread.started || record.total.total() > 0;
         if (thread.has(CodexThread::head)) {
             thread.setLast(record.timestamp);
-            thread.headTotals = static_cast<std::uint8_t>(std::min(thread.headTotals + 1, 2));
+            thread.headTotal = true;
         }
         return;
     }
@@ -715,7 +723,7 @@ void UsageScanner::settleWaiting(const Calendar& calendar, FileState& state, Rea
     reader.waiting.reset();
     const TimePoint clockNow = clock_();
     const TimePoint at = waiting.record.timestamp;
-    if (at > clockNow || clockNow - at > kBurstGap) {
+    if (at > clockNow || at + kBurstGap < clockNow) {
         // Any copy would have been written with it, so none follows: the thread's own. A time
         // ahead of the clock can't be waited out.
         takeTotal(waiting.record, false, calendar, state, reader);
@@ -787,21 +795,33 @@ bool UsageScanner::better(const UsageCopies::Copy& a, const UsageCopies::Copy& b
 
 void UsageScanner::elect(const KeyHash& key) {
     // A side conversation's copy stands only while the main conversation's copy of the message is
-    // not read; all copies of a key share the message.
+    // not read. All copies of a key share the message, so one walk of the message's copies finds
+    // both the best copy and the best that is no side conversation's.
     bool asides = false;
-    copies_.forEach(key,
-                    [&](const UsageCopies::Copy& copy) { asides = asides || copy.has(UsageCopies::aside); });
-    const bool mainRead = asides && hasMainCopy(key.low);
+    bool mainRead = false;
     UsageCopies::Copy* best = nullptr;
-    copies_.forEach(key, [&](UsageCopies::Copy& copy) {
-        if (copy.has(UsageCopies::shared) && !(mainRead && copy.has(UsageCopies::aside)) &&
-            (!best || better(copy, *best))) {
+    UsageCopies::Copy* bestMain = nullptr;
+    copies_.forEachWithLow(key.low, [&](UsageCopies::Copy& copy) {
+        const bool aside = copy.has(UsageCopies::aside);
+        mainRead = mainRead || (copy.rate() != UsageCopies::noCost && !aside);
+        if (copy.key() != key) {
+            return;
+        }
+        asides = asides || aside;
+        if (!copy.has(UsageCopies::shared)) {
+            return;
+        }
+        if (!best || better(copy, *best)) {
             best = &copy;
         }
+        if (!aside && (!bestMain || better(copy, *bestMain))) {
+            bestMain = &copy;
+        }
     });
+    const UsageCopies::Copy* counted = asides && mainRead ? bestMain : best;
     copies_.forEach(key, [&](UsageCopies::Copy& copy) {
         if (copy.has(UsageCopies::shared)) {
-            count(copy, &copy == best);
+            count(copy, &copy == counted);
         }
     });
 }
@@ -955,10 +975,7 @@ void UsageScanner::addGeminiSession(std::vector<std::pair<const ListedFile*, con
         }
     }
     for (const auto& [id, call] : calls) {
-        ledger.add(calendar.startOfDay(call->at), call->usage, 0, 1);
-        if (call->at > now - kRecentWindow) {
-            samples.push_back(Sample{call->at, 0, call->usage.total()});
-        }
+        addGeminiCall(*call, calendar, now, ledger, samples);
     }
 }
 

@@ -124,8 +124,8 @@ class UsageScanner final : public UsageSource {
         // The last total at the rollout's start, in milliseconds after `start`: a few bytes a file.
         std::int32_t lastAfter = 0;
         std::uint8_t flags = 0;
-        // Totals of the start met so far, up to 2.
-        std::uint8_t headTotals = 0;
+        // A total of the start was met.
+        bool headTotal = false;
         // A running total above zero was read, so later totals count as differences.
         bool started = false;
 
@@ -135,8 +135,12 @@ class UsageScanner final : public UsageSource {
         }
         TimePoint last() const { return start + std::chrono::milliseconds(lastAfter); }
         void setLast(TimePoint at) {
-            const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(at - start).count();
-            lastAfter = static_cast<std::int32_t>(std::clamp<std::int64_t>(after, INT32_MIN, INT32_MAX));
+            // Clamped before subtracting: stamps may lie further apart than a difference of times
+            // holds.
+            using std::chrono::milliseconds;
+            at = std::clamp(at, start + milliseconds(INT32_MIN), start + milliseconds(INT32_MAX));
+            lastAfter =
+                static_cast<std::int32_t>(std::chrono::duration_cast<milliseconds>(at - start).count());
         }
     };
 

@@ -44,6 +44,16 @@ TimePoint epoch(double seconds) {
     return TimePoint(std::chrono::duration_cast<TimePoint::duration>(Seconds(seconds)));
 }
 
+// The record kCodexLine holds: input less its cached part, the five-hour window first.
+const CodexRecord kCodexRecord{kCodexTime,
+                               {400, 50, 600, 0},
+                               12.5,
+                               300,
+                               kCodexTime + 1h,
+                               {{300, 12.5, kCodexTime + 1h, false}, {10080, 40.0, epoch(1737500000), false}},
+                               TokenUsage{1, 0, 0, 0},
+                               true};
+
 } // namespace
 
 TEST(UsageParserDate, ReadsTheTwoInternetForms) {
@@ -401,17 +411,7 @@ TEST(UsageParserClaude, DeepAndHugeLinesStillRead) {
 }
 
 TEST(UsageParserCodex, ReadsTotalsAndLimitWindows) {
-    const auto record = UsageParser::codex(kCodexLine);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->timestamp, kCodexTime);
-    EXPECT_EQ(record->total, (TokenUsage{400, 50, 600, 0}));
-    EXPECT_EQ(record->usedPercent, 12.5);
-    EXPECT_EQ(record->windowMinutes, 300);
-    EXPECT_EQ(record->resetsAt, kCodexTime + 1h);
-    ASSERT_EQ(record->windows.size(), 2u);
-    EXPECT_EQ(record->windows[0], (QuotaWindow{300, 12.5, kCodexTime + 1h, false}));
-    EXPECT_EQ(record->windows[1], (QuotaWindow{10080, 40.0, epoch(1737500000), false}));
-    EXPECT_EQ(record->last, (TokenUsage{1, 0, 0, 0}));
+    EXPECT_EQ(UsageParser::codex(kCodexLine), kCodexRecord);
 }
 
 TEST(UsageParserCodex, TheLastTurnsUsageIsReadLikeTheTotal) {
@@ -441,27 +441,6 @@ TEST(UsageParserCodex, TheLastTurnsUsageIsReadLikeTheTotal) {
     }
 }
 
-TEST(UsageParserCodex, TheSessionOfARollout) {
-    const std::string meta =
-        R"({"timestamp":"2025-01-15T10:42:10Z","type":"session_meta","payload":{"id":"0199-ab",)"
-        R"("cwd":"/home/dev","instructions":"Say \"session_meta\""}})";
-    EXPECT_EQ(UsageParser::codexSession(meta), "0199-ab");
-    const struct {
-        const char* what;
-        std::string line;
-    } nothing[] = {
-        {"other root type", replaced(meta, R"("type":"session_meta")", R"("type":"event_msg")")},
-        {"id not text", replaced(meta, R"("0199-ab")", "199")},
-        {"no id", replaced(meta, R"("id":"0199-ab",)", "")},
-        {"payload not an object", R"({"type":"session_meta","payload":"0199-ab"})"},
-        {"not JSON", R"("session_meta" {)"},
-        {"a token count", kCodexLine},
-    };
-    for (const auto& c : nothing) {
-        EXPECT_FALSE(UsageParser::codexSession(c.line)) << c.what;
-    }
-}
-
 // The lines of a rollout that tell whose its totals are, each read in one pass.
 TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
     const TimePoint at = kCodexTime;
@@ -481,6 +460,8 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         const char* what;
         std::string line;
         std::optional<CodexEvent> expected;
+        // A rollout's first line, the only one that may name its thread.
+        bool first = true;
     } cases[] = {
         {"a main thread", meta(R"({"id":"T","source":"cli"})"), made(Kind::sessionMeta, "T")},
         {"a fork", meta(R"({"id":"C","forked_from_id":"P","source":"cli"})"),
@@ -491,6 +472,18 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
          made(Kind::sessionMeta, "C", false, true)},
         {"a source of another kind", meta(R"({"id":"C","source":{"exec":{}}})"),
          made(Kind::sessionMeta, "C")},
+        {"a thread whose instructions name the line's type",
+         meta(R"({"id":"0199-ab","cwd":"/home/dev","instructions":"Say \"session_meta\""})"),
+         made(Kind::sessionMeta, "0199-ab")},
+        {"an id not text", meta(R"({"id":199,"cwd":"/home/dev"})"), made(Kind::sessionMeta)},
+        {"no id", meta(R"({"cwd":"/home/dev"})"), made(Kind::sessionMeta)},
+        {"a session payload not an object", R"({"type":"session_meta","payload":"0199-ab"})", std::nullopt},
+        {"another root type naming the session type",
+         event(R"({"id":"0199-ab","cwd":"/home/dev","instructions":"Say \"session_meta\""})"), std::nullopt},
+        {"a session line not JSON", R"("session_meta" {)", std::nullopt},
+        {"a thread past the first line", meta(R"({"id":"T","source":"cli"})"), std::nullopt, false},
+        {"a thread past the first line naming a turn word", meta(R"({"id":"T","note":"token_count"})"),
+         made(Kind::sessionMeta, "T"), false},
         {"a turn", event(R"({"type":"task_started","turn_id":"t1","started_at":1736937600})"),
          made(Kind::taskStarted, std::nullopt, false, false, epoch(1736937600))},
         {"a turn without its start", event(R"({"type":"task_started","turn_id":"t1"})"),
@@ -502,13 +495,16 @@ TEST(UsageParserCodex, EventsThatTellWhoseATotalIs) {
         {"a usage record with its thread at the top",
          R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
          made(Kind::usageRecord, "C")},
+        {"a usage record past the first line",
+         R"({"timestamp":"2025-01-15T10:42:10Z","type":"token_usage_record","thread_id":"C","usage":{}})",
+         made(Kind::usageRecord, "C"), false},
         {"a token count", kCodexLine,
-         made(Kind::tokenCount, std::nullopt, false, false, std::nullopt, UsageParser::codex(kCodexLine))},
+         made(Kind::tokenCount, std::nullopt, false, false, std::nullopt, kCodexRecord)},
         {"another event", event(R"({"type":"agent_message","message":"task_started"})"), std::nullopt},
         {"not JSON", R"("token_count" {)", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(UsageParser::codexEvent(c.line), c.expected) << c.what;
+        EXPECT_EQ(UsageParser::codexEvent(c.line, c.first), c.expected) << c.what;
     }
     // Limits alone carry no total; a total of zero is still one.
     EXPECT_FALSE(UsageParser::codex(event(R"({"type":"token_count","info":null})"))->hasTotal);

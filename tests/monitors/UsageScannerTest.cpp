@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "support/CivilTime.h"
 #include "support/TemporaryFolder.h"
 #include "support/Unprivileged.h"
+#include "support/Waiting.h"
 
 using namespace orlavo;
 using namespace std::chrono_literals;
@@ -721,6 +723,55 @@ TEST_F(UsageScannerTest, ATotalAtARolloutsStartWaitsForTheNextLine) {
     }
 }
 
+// Stamps centuries apart, further than a difference of times holds, are compared all the same: a
+// rollout is read once, and only what falls on the days shown counts.
+TEST_F(UsageScannerTest, RolloutStampsCenturiesApartAreReadOnce) {
+    const TimePoint past = utcTime(1700, 1, 1);
+    const TimePoint future = utcTime(2261, 12, 31);
+    const TimePoint recent = kNow - 10min;
+    const CodexCounts total{1'000, 600, 50};
+    struct Case {
+        const char* name;
+        std::string rollout;
+        // Fresh input, cached input and output, and calls, today.
+        CodexCounts expected;
+        std::int64_t calls;
+    };
+    const Case cases[] = {
+        {"stamped 1700", codexThread(past, "S") + codexCount(past + 1s, total, total), {}, 0},
+        {"stamped 2261", codexThread(future, "S") + codexCount(future + 1s, total, total), {}, 0},
+        {"a first line stamped 1700",
+         codexThread(past, "S") + codexCount(recent, total, total),
+         {400, 600, 50},
+         1},
+        {"a total of 1700, the next of today",
+         codexThread(past, "S") + codexCount(past + 1s, total, total) +
+             codexCount(recent, {1'500, 900, 60}, CodexCounts{500, 300, 10}),
+         {200, 300, 10},
+         1},
+        {"a fork of 2261 copying a total of 1700",
+         codexThread(future, "C", "P") + codexTaskStarted(future, kNow - 2h) + codexCount(past, total),
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / ".codex");
+        test::writeFile(codexLog("s.jsonl"), c.rollout);
+        auto usage = scanner();
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        const CodexCounts& e = c.expected;
+        EXPECT_EQ(snapshot.codex.today.tokens, (TokenUsage{e.input, e.output, e.cached, 0}));
+        EXPECT_EQ(snapshot.codex.today.calls, c.calls);
+        EXPECT_EQ(snapshot.codex.week, snapshot.codex.today);
+        EXPECT_EQ(snapshot.codex.month, snapshot.codex.today);
+        EXPECT_EQ(snapshot.codex.hourTokens, snapshot.codex.today.tokens.total());
+        // Nothing is left waiting to be read again.
+        EXPECT_EQ(state(usage, codexLog("s.jsonl")).offset, c.rollout.size());
+        EXPECT_EQ(usage.scan(8, kUtc, kNow), snapshot);
+    }
+}
+
 // A log another file was renamed over is read from its start as the new file, the old one's
 // calls withdrawn; one rewritten in place is read on from where reading stopped.
 TEST_F(UsageScannerTest, ALogRenamedOverIsReadAsANewFile) {
@@ -1009,6 +1060,56 @@ TEST_F(UsageScannerTest, AnOverlongLineIsDroppedUpToItsLineFeed) {
            std::string(1000, 'y') + "\n" + claudeLine("msg_b", kNow - 1h, {1, 0, 0, 0}));
     EXPECT_EQ(usage.scan(8, kUtc, kNow).claude.today.calls, 2);
     EXPECT_EQ(state(usage, claudeLog("a.jsonl")).tail, 0u);
+}
+
+// A line longer than `longLine` takes its size in memory again when read as JSON, so threads read
+// such lines one at a time: a Claude Code reply, and a Codex rollout's first line, which names its
+// thread. The clock is called while the line's reading holds the turn, so two threads never meet
+// in it; the first caller gives the other a moment to come.
+TEST_F(UsageScannerTest, OverlongLinesAreReadOneAtATime) {
+    if (UsageScanner::threads() < 2) {
+        GTEST_SKIP() << "one reading thread";
+    }
+    const std::string filler(UsageScanner::longLine + 1'000, 'x');
+    const TimePoint t0 = kNow - 1h;
+    const CodexCounts total{1'000, 600, 50};
+    const auto claudeLong = [&](const std::string& id) {
+        json line = json::parse(claudeLine(id, t0, {1, 2, 0, 0}));
+        line["message"]["content"][0]["text"] = filler;
+        return line.dump() + "\n";
+    };
+    const auto codexLong = [&](const std::string& id) {
+        return codexEvent(t0, "session_meta",
+                          {{"id", id}, {"cwd", "/home/dev/app"}, {"instructions", filler}}) +
+               codexCount(t0 + 1min, total, total);
+    };
+    for (const bool claude : {true, false}) {
+        SCOPED_TRACE(claude ? "Claude Code replies" : "Codex first lines");
+        fs::remove_all(home / ".claude");
+        fs::remove_all(home / ".codex");
+        for (const std::string id : {"a", "b"}) {
+            if (claude) {
+                test::writeFile(claudeLog(id + ".jsonl"), claudeLong("msg_" + id));
+            } else {
+                test::writeFile(codexLog(id + ".jsonl"), codexLong(id));
+            }
+        }
+        std::atomic<int> inside = 0;
+        std::atomic<int> most = 0;
+        std::atomic<bool> waited = false;
+        UsageScanner usage(home.path(), limitsFile, UsageScanner::defaultChunk, [&] {
+            const int now = ++inside;
+            most = std::max(most.load(), now);
+            if (!waited.exchange(true)) {
+                test::waitUntil([&] { return inside > 1; }, 500ms);
+            }
+            --inside;
+            return kNow;
+        });
+        const UsageSnapshot snapshot = usage.scan(8, kUtc, kNow);
+        EXPECT_EQ((claude ? snapshot.claude : snapshot.codex).today.calls, 2);
+        EXPECT_EQ(most, 1);
+    }
 }
 
 TEST_F(UsageScannerTest, ADeletedFileLeavesTheCounts) {
